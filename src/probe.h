@@ -1,0 +1,195 @@
+// probe: the page model every page is built from, and the page builders.
+//
+// A page builder reads the machine into a fresh Page and returns it by value;
+// the renderer turns it into widgets, the report prints it, and the refreshers
+// rewrite its live values in place once a second. Pages hold finished display
+// text: translation, number formatting and units are applied while building.
+// Only the numbers of cache bars, cores, usage bars and slots become text
+// later, in the renderer and the report.
+//
+// Refreshers never add, remove or reorder stats, cards, rows, cores, usage
+// bars or tree nodes: the renderer holds pointers into the shown pages until
+// the next rebuild.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hw/root_data.h"
+
+namespace probe {
+
+// ---- Page model ------------------------------------------------------------
+
+// One figure tile under the headline.
+struct Stat {
+    std::string label;  // translated
+    std::string value;  // the figure
+    std::string unit;   // drawn after the value ("°C"); may be empty
+    std::string live;   // live key, empty when static
+};
+
+// One labelled value of a card.
+struct Row {
+    Row() = default;
+    Row(std::string name, std::string value, std::string note, bool locked, std::string live,
+        std::string extra);
+
+    std::string name;   // translated label
+    std::string value;  // display value; not shown when cols is not empty
+    std::string note;   // where it comes from (tooltip; a column with sources on)
+    bool locked = false;  // needs administrator rights: unlock button / msg.needs_root
+    std::string live;   // live key or empty
+    std::string extra;  // dim side text; the report prints it in brackets
+    std::vector<std::string> cols;  // table row columns (at most 5); the last is live
+};
+
+// One pill of a Chips card.
+struct Chip {
+    std::string label;  // drawn text
+    std::string note;   // source or detail; not shown
+};
+
+// One cache of a Caches card.
+struct CacheBar {
+    int32_t level = 0;             // 1, 2, 3 ...
+    std::string label;             // "L1d", "L1i", "L2", "L3"
+    std::string type;              // as the kernel names it: "Data", "Instruction", "Unified"
+    uint64_t total = 0;            // bytes over all instances
+    std::vector<uint64_t> blocks;  // bytes of each instance, in order
+    std::string ways;              // associativity
+    std::string line_size;         // bytes
+    std::string shared_with;       // translated: per thread / shared by n
+};
+
+// One logical processor tile of a Cores card.
+struct Core {
+    int32_t index = 0;         // logical CPU number, the key of load::CpuLoad::of
+    int32_t package = -1;      // physical package id; -1 unknown
+    int32_t core_id = -1;      // core id in the package; -1 unknown
+    bool online = true;
+    bool first_thread = true;  // first logical CPU of its package and core
+    uint64_t cur_khz = 0;      // current frequency; 0 unknown; rewritten every tick
+    uint64_t min_khz = 0;      // lowest hardware frequency; 0 unknown
+    uint64_t max_khz = 0;      // highest hardware frequency; 0 unknown
+    std::string governor;      // may be empty
+    std::string kind;          // "P" or "E" on hybrid processors, else empty
+};
+
+// One memory-slot tile of a Slots card.
+struct Slot {
+    hw::MemoryModule mod;  // size_bytes 0 = empty slot
+    int32_t number = 0;    // 1-based position in the privileged module list
+};
+
+// One bar of a Usage card.
+struct UsageBar {
+    std::string label;   // translated; refreshers find their bars by it
+    uint64_t used = 0;   // bytes
+    uint64_t total = 0;  // bytes; 0 = neither drawn nor printed
+    std::string note;    // source; not shown
+};
+
+// One node of a topology tree; the tree owns its children by value.
+struct TopoNode {
+    enum class Kind { Machine = 0, Numa = 1, Package = 2, Cache = 3, Core = 4, Thread = 5 };
+
+    Kind kind = Kind::Machine;
+    std::string label;
+    std::string detail;     // dim second text (a size, a count)
+    int32_t cpu = -1;       // logical CPU of a Thread node; -1 otherwise
+    bool online = true;     // false only for an offline thread
+    std::vector<TopoNode> children;
+};
+
+// A page's choice box. Option 0 is tr("value.all") with value -1 (all).
+struct Selector {
+    std::string label;                 // translated, in front of the box
+    std::vector<std::string> options;  // display texts; empty = no selector
+    int32_t selected = 0;              // index into options
+    std::vector<int32_t> values;       // one per option, handed back to the builder
+};
+
+// How a card's content is drawn (the report ignores the kind).
+enum class CardKind { Rows = 0, Chips = 1, Caches = 2, Cores = 3, Slots = 4, Vulns = 5, Usage = 6, Diagram = 7 };
+
+struct Card {
+    std::string title;
+    std::string subtitle;  // dim text beside the title
+    CardKind kind = CardKind::Rows;
+    bool wide = false;     // spans the page instead of one column
+    std::vector<Row> rows;
+    std::vector<Chip> chips;
+    std::vector<CacheBar> caches;
+    std::vector<Core> cores;
+    std::vector<Slot> slots;
+    std::vector<UsageBar> usage;
+    TopoNode diagram;      // root of the tree of a Diagram card
+    std::string hint;      // dim text under the content
+    bool hint_elevates = false;  // the hint offers a button that starts elevation
+
+    // No rows, chips, caches, cores, slots, usage bars, diagram children and
+    // no hint. Builders append only cards that are not empty.
+    bool empty() const;
+};
+
+struct Page {
+    std::string headline;
+    std::string subline;   // parts joined with "   ·   "
+    std::vector<Stat> stats;
+    std::vector<Card> cards;
+    Selector selector;
+};
+// An empty page (no headline, no cards) means the page's base source is missing.
+
+// ---- Page builders ---------------------------------------------------------
+// Every collect function but collect_board takes a selection, -1 = all: a
+// package id (CPU, topology), an index (graphics, memory, storage, network),
+// a PCI base class (PCI) or a bus number (USB). A value the selector does not
+// offer counts as all.
+
+Page collect_cpu(int package);
+void refresh_live_cpu(Page& page);
+Page collect_topology(int package);
+void refresh_live_topology(Page& page);
+
+bool has_gpu();
+Page collect_gpu(int adapter);
+void refresh_live_gpu(Page& page);
+
+Page collect_board();
+void refresh_live_board(Page& page);
+
+Page collect_memory(int index);
+void refresh_live_memory(Page& page);
+
+bool has_disks();
+Page collect_disk(int index);
+void refresh_live_disk(Page& page);
+
+bool has_pci();
+Page collect_pci(int base_class);
+void refresh_live_pci(Page& page);
+
+bool has_usb();
+Page collect_usb_page(int bus);
+
+bool has_net();
+Page collect_net(int index);
+void refresh_live_net(Page& page);
+
+// ---- Shared helpers --------------------------------------------------------
+
+// PCIe generation and width of a link ("PCIe 4.0 ×16"); empty for gts <= 0.
+std::string pcie_link_text(double gts, unsigned int width);
+
+// Inside a snap: the translated hint to connect interface `iface`; else "".
+std::string snap_hint(const std::string& iface);
+// Inside a snap: the interfaces found missing, in the order hardware-observe,
+// system-observe, network-observe; empty outside a snap.
+std::vector<std::string> missing_snap_permissions();
+// Vendor and model of the computer, else its host name.
+std::string machine_line();
+
+}  // namespace probe

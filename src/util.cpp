@@ -1,0 +1,424 @@
+#include "util.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace util {
+
+namespace {
+
+std::string g_root;  // fixture root of the tests; empty in the program
+
+// The decimal and group separators. Set once before main runs (the program's
+// only static initialisation) and afterwards only by set_number_format.
+std::string g_decimal = ",";
+std::string g_group = ".";
+
+std::string full(const std::string& path) {
+    if (g_root.empty() || path.empty() || path[0] != '/') return path;
+    return g_root + path;
+}
+
+bool is_space_or_nul(unsigned char c) {
+    return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_hex_digit(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+locale_t c_locale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// The first byte of a trimmed number text that strto* may read: a sign is
+// allowed, then a digit must follow (strto* would otherwise return 0 and set
+// nothing, which we could not tell from a real 0).
+bool has_leading_digit(const std::string& t) {
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    return i < t.size() && is_digit(t[i]);
+}
+
+}  // namespace
+
+// ---- File access -----------------------------------------------------------
+
+void set_fixture_root(const std::string& root) {
+    g_root = root;
+    while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+}
+
+const std::string& fixture_root() { return g_root; }
+
+std::string read_file_raw(const std::string& path) {
+    std::string out;
+    int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return out;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
+    char buf[16384];
+    while (out.size() < MAX_FILE_BYTES) {
+        size_t want = std::min(sizeof buf, MAX_FILE_BYTES - out.size());
+        ssize_t n = ::read(fd, buf, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::string read_file(const std::string& path) { return trim(read_file_raw(path)); }
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string all = read_file_raw(path);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t nl = all.find('\n', start);
+        if (nl == std::string::npos) {
+            lines.push_back(all.substr(start));
+            break;
+        }
+        lines.push_back(all.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> list_dir(const std::string& path, const std::string& prefix) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(full(path).c_str());
+    if (!d) return names;
+    while (struct dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+        if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
+        names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end(), natural_less);
+    return names;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st {};
+    return ::stat(full(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool path_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(full(path).c_str(), &st) == 0;
+}
+
+bool readable(const std::string& path) {
+    int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::string read_link_full(const std::string& path) {
+    char buf[4096];
+    ssize_t n = ::readlink(full(path).c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string read_link_base(const std::string& path) {
+    std::string t = read_link_full(path);
+    size_t slash = t.rfind('/');
+    return slash == std::string::npos ? t : t.substr(slash + 1);
+}
+
+std::string real_path(const std::string& path) {
+    char* r = ::realpath(full(path).c_str(), nullptr);
+    if (!r) return std::string();
+    std::string resolved(r);
+    std::free(r);
+    if (g_root.empty() || path.empty() || path[0] != '/') return resolved;
+    char* rr = ::realpath(g_root.c_str(), nullptr);
+    if (!rr) return std::string();
+    std::string root(rr);
+    std::free(rr);
+    if (resolved == root) return "/";
+    if (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
+        resolved[root.size()] == '/')
+        return resolved.substr(root.size());
+    return std::string();  // the link leads out of the fixture tree
+}
+
+int open_path(const std::string& path, int flags) {
+    return ::open(full(path).c_str(), flags | O_CLOEXEC);
+}
+
+// ---- Text ------------------------------------------------------------------
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && is_space_or_nul(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && is_space_or_nul(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t p = s.find(sep, start);
+        if (p == std::string::npos) {
+            parts.push_back(s.substr(start));
+            return parts;
+        }
+        parts.push_back(s.substr(start, p - start));
+        start = p + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string strip_mnemonic(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_') {
+            if (i + 1 < s.size() && s[i + 1] == '_') {
+                out += '_';
+                ++i;
+            }
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+bool natural_less(const std::string& a, const std::string& b) {
+    if (a.empty()) return !b.empty();
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!(is_digit(a[i]) && is_digit(b[j]))) {
+            if (a[i] != b[j])
+                return static_cast<signed char>(a[i]) < static_cast<signed char>(b[j]);
+            ++i;
+            ++j;
+            continue;
+        }
+        size_t ie = i, je = j;
+        while (ie < a.size() && is_digit(a[ie])) ++ie;
+        while (je < b.size() && is_digit(b[je])) ++je;
+        // strip leading zeros, keeping one digit of an all-zero run
+        size_t is = i, js = j;
+        while (is + 1 < ie && a[is] == '0') ++is;
+        while (js + 1 < je && b[js] == '0') ++js;
+        size_t la = ie - is, lb = je - js;
+        if (la != lb) return la < lb;
+        int c = a.compare(is, la, b, js, lb);
+        if (c != 0) return c < 0;
+        i = ie;
+        j = je;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+// ---- Number parsing --------------------------------------------------------
+
+uint64_t to_u64(const std::string& s, uint64_t def) {
+    std::string t = trim(s);
+    if (!has_leading_digit(t) || t[0] == '-') return def;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = strtoull_l(t.c_str(), &end, 10, c_locale());
+    if (errno == ERANGE || end == t.c_str()) return def;
+    return static_cast<uint64_t>(v);
+}
+
+int64_t to_i64(const std::string& s, int64_t def) {
+    std::string t = trim(s);
+    if (!has_leading_digit(t)) return def;
+    errno = 0;
+    char* end = nullptr;
+    long long v = strtoll_l(t.c_str(), &end, 10, c_locale());
+    if (errno == ERANGE || end == t.c_str()) return def;
+    return static_cast<int64_t>(v);
+}
+
+double to_double(const std::string& s, double def) {
+    std::string t = trim(s);
+    if (t.empty()) return def;
+    char* end = nullptr;
+    double v = strtod_l(t.c_str(), &end, c_locale());
+    if (end == t.c_str()) return def;
+    return v;
+}
+
+uint32_t parse_hex(const std::string& s, uint32_t def) {
+    std::string t = trim(s);
+    size_t i = 0;
+    if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) i = 2;
+    if (i >= t.size() || !is_hex_digit(t[i])) return def;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = strtoull_l(t.c_str() + i, &end, 16, c_locale());
+    if (errno == ERANGE || v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(v);
+}
+
+// ---- Display formatting ----------------------------------------------------
+
+void set_number_format(const std::string& decimal, const std::string& group) {
+    if (!decimal.empty()) g_decimal = decimal;
+    g_group = group;
+}
+
+const std::string& decimal_separator() { return g_decimal; }
+const std::string& group_separator() { return g_group; }
+
+std::string apply_format(const std::string& plain) {
+    size_t dot = plain.find('.');
+    std::string ip = dot == std::string::npos ? plain : plain.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : plain.substr(dot + 1);
+    std::string sign;
+    if (!ip.empty() && (ip[0] == '+' || ip[0] == '-')) {
+        sign = ip.substr(0, 1);
+        ip.erase(0, 1);
+    }
+    std::string grouped;
+    if (g_group.empty()) {
+        grouped = ip;
+    } else {
+        size_t n = ip.size();
+        for (size_t k = 0; k < n; ++k) {
+            if (k > 0 && (n - k) % 3 == 0) grouped += g_group;
+            grouped += ip[k];
+        }
+    }
+    std::string out = sign + grouped;
+    if (!frac.empty()) out += g_decimal + frac;
+    return out;
+}
+
+std::string fmt_int(uint64_t v) { return apply_format(std::to_string(v)); }
+
+std::string fmt_double(double v, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 17) decimals = 17;
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    // to_chars is independent of the process locale and rounds as printf's
+    // "%.*f" does (from the exact binary value).
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return std::string();
+    return apply_format(std::string(buf, r.ptr));
+}
+
+std::string fmt_percent(double v, int decimals) { return fmt_double(v, decimals) + " %"; }
+
+std::string fmt_bytes(uint64_t bytes) {
+    if (bytes < 1024) return fmt_int(bytes) + " B";
+    static const char* const UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double v = static_cast<double>(bytes);
+    int steps = 0;
+    while (v >= 1024.0 && steps < 6) {
+        v /= 1024.0;
+        ++steps;
+    }
+    int decimals = v < 10.0 ? 2 : (v < 100.0 ? 1 : 0);
+    return fmt_double(v, decimals) + " " + UNITS[steps - 1];
+}
+
+std::string fmt_bytes_pair(uint64_t used, uint64_t total) {
+    static const char* const UNITS[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    double scale = 1.0;
+    int unit = 0;
+    while (static_cast<double>(total) >= 1024.0 * scale && unit < 5) {
+        scale *= 1024.0;
+        ++unit;
+    }
+    int decimals = unit == 0 ? 0 : 2;
+    return fmt_double(static_cast<double>(used) / scale, decimals) + " / " +
+           fmt_double(static_cast<double>(total) / scale, decimals) + " " + UNITS[unit];
+}
+
+std::string fmt_hz(uint64_t hz) {
+    if (hz == 0) return std::string();
+    double d = static_cast<double>(hz);
+    if (hz > 999999999ull) return fmt_double(d / 1e9, 2) + " GHz";
+    if (hz > 999999ull) return fmt_double(d / 1e6, 0) + " MHz";
+    if (hz < 1000ull) return fmt_int(hz) + " Hz";
+    return fmt_double(d / 1000.0, 0) + " kHz";
+}
+
+std::string fmt_khz(uint64_t khz) {
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
+    return fmt_hz(khz > max / 1000 ? max : khz * 1000);
+}
+
+std::string fmt_mhz(double mhz) {
+    if (!(mhz > 0)) return std::string();
+    double hz = mhz * 1e6 + 0.5;
+    if (!(hz < 18446744073709549568.0)) return fmt_hz(std::numeric_limits<uint64_t>::max());
+    return fmt_hz(static_cast<uint64_t>(hz));
+}
+
+std::string fmt_duration(uint64_t seconds) {
+    char buf[64];
+    unsigned long long days = seconds / 86400, rest = seconds % 86400;
+    unsigned long long h = rest / 3600, m = rest % 3600 / 60, s = rest % 60;
+    if (days == 0)
+        std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu", h, m, s);
+    else
+        std::snprintf(buf, sizeof buf, "%llu d %02llu:%02llu:%02llu", days, h, m, s);
+    return buf;
+}
+
+std::string to_hex(uint32_t v, int digits) {
+    char buf[48];
+    if (digits < 0) digits = 0;
+    if (digits > 32) digits = 32;
+    std::snprintf(buf, sizeof buf, "%0*x", digits, static_cast<unsigned>(v));
+    return buf;
+}
+
+}  // namespace util

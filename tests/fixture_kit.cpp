@@ -1,0 +1,215 @@
+#include "fixture_kit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include "util.h"
+
+extern char** environ;
+
+namespace fixture {
+
+namespace {
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    ::chmod(path, 0700);  // a test may have made a directory unreadable
+    return ::remove(path);
+}
+
+void make_parents(const std::string& full) {
+    for (size_t p = 1; (p = full.find('/', p)) != std::string::npos; ++p) {
+        std::string part = full.substr(0, p);
+        ::mkdir(part.c_str(), 0755);
+    }
+}
+
+void fail(const std::string& what, const std::string& path) {
+    throw std::runtime_error("fixture: " + what + " " + path + ": " + std::strerror(errno));
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/corvella-test-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) fail("mkdtemp", templ);
+    m_path = buf.data();
+}
+
+TempDir::~TempDir() {
+    if (!m_path.empty()) ::nftw(m_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        switch (c) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '0': out += '\0'; break;
+            case '\\': out += '\\'; break;
+            case 'x': {
+                int hi = i + 1 < s.size() ? hex_value(s[i + 1]) : -1;
+                int lo = i + 2 < s.size() ? hex_value(s[i + 2]) : -1;
+                if (hi < 0 || lo < 0) throw std::runtime_error("fixture: bad \\x escape in " + s);
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default: out += '\\'; out += c; break;
+        }
+    }
+    return out;
+}
+
+Tree::Tree(const std::string& description) { add(description); }
+
+std::string Tree::real(const std::string& path) const {
+    return root() + (path.empty() || path[0] != '/' ? "/" : "") + path;
+}
+
+void Tree::file(const std::string& path, const std::string& content) {
+    std::string f = real(path);
+    make_parents(f);
+    FILE* out = std::fopen(f.c_str(), "wb");
+    if (!out) fail("create", f);
+    if (!content.empty() && std::fwrite(content.data(), 1, content.size(), out) != content.size())
+        fail("write", f);
+    std::fclose(out);
+}
+
+void Tree::link(const std::string& path, const std::string& target) {
+    std::string f = real(path);
+    make_parents(f);
+    ::unlink(f.c_str());
+    if (::symlink(target.c_str(), f.c_str()) != 0) fail("symlink", f);
+}
+
+void Tree::dir(const std::string& path) {
+    std::string f = real(path);
+    if (f.back() != '/') f += '/';
+    make_parents(f);
+}
+
+void Tree::fifo(const std::string& path) {
+    std::string f = real(path);
+    make_parents(f);
+    if (::mkfifo(f.c_str(), 0644) != 0) fail("mkfifo", f);
+}
+
+void Tree::chmod(const std::string& path, unsigned mode) {
+    std::string f = real(path);
+    if (::chmod(f.c_str(), mode) != 0) fail("chmod", f);
+}
+
+void Tree::remove(const std::string& path) {
+    std::string f = real(path);
+    ::nftw(f.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void Tree::add(const std::string& description) {
+    size_t start = 0;
+    while (start <= description.size()) {
+        size_t nl = description.find('\n', start);
+        std::string line = description.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        start = nl == std::string::npos ? description.size() + 1 : nl + 1;
+        size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] == '#') continue;
+        line = line.substr(b);
+        size_t arrow = line.find(" -> ");
+        size_t eq = line.find(" = ");
+        if (arrow != std::string::npos && (eq == std::string::npos || arrow < eq)) {
+            link(line.substr(0, arrow), line.substr(arrow + 4));
+        } else if (eq != std::string::npos) {
+            file(line.substr(0, eq), unescape(line.substr(eq + 3)));
+        } else if (line.size() > 2 && line.compare(line.size() - 2, 2, " =") == 0) {
+            file(line.substr(0, line.size() - 2), "");
+        } else if (line.back() == '/') {
+            dir(line);
+        } else {
+            throw std::runtime_error("fixture: cannot read description line: " + line);
+        }
+    }
+}
+
+Archive::Archive(const std::string& tarball) {
+    if (tarball.empty() || ::access(tarball.c_str(), R_OK) != 0) return;
+    const char* argv[] = {"tar", "--no-same-owner", "-xf", tarball.c_str(), "-C", m_dir.path().c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "tar", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
+    std::vector<std::string> top;
+    if (DIR* d = ::opendir(m_dir.path().c_str())) {
+        while (struct dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) top.push_back(e->d_name);
+        ::closedir(d);
+    }
+    if (top.size() == 1) m_root = m_dir.path() + "/" + top[0];
+}
+
+std::string shared_dir() {
+    const char* env = std::getenv("CORVELLA_FIXTURES");
+    std::string dir = env && *env ? env : CORVELLA_FIXTURES_DIR;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    return dir;
+}
+
+std::string shared(const std::string& sub) {
+    std::string dir = shared_dir();
+    if (dir.empty()) return dir;
+    std::string p = dir + "/" + sub;
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? p : std::string();
+}
+
+std::vector<std::string> shared_files(const std::string& sub, const std::string& suffix) {
+    std::vector<std::string> names;
+    std::string dir = shared(sub);
+    if (dir.empty()) return names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (struct dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string source_dir() { return CORVELLA_SOURCE_DIR; }
+
+Root::Root(const std::string& root) : m_previous(util::fixture_root()) { util::set_fixture_root(root); }
+
+Root::~Root() { util::set_fixture_root(m_previous); }
+
+}  // namespace fixture

@@ -1,0 +1,97 @@
+// The fixture kit of the tests: fake file trees in temporary directories,
+// the packed real-machine dumps of the shared fixture folder, and the fixture
+// root of the util readers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// A temporary directory, removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// A fake tree below a temporary directory. Paths are absolute as the program
+// sees them ("/sys/devices/system/cpu/online"); parents are created on demand.
+class Tree {
+public:
+    Tree() = default;
+    // Builds the tree from a compact description, one entry a line:
+    //   /path/to/file = content      content with C escapes: \n \t \0 \\ \xHH
+    //   /path/to/link -> target      a symbolic link (relative or dangling)
+    //   /path/to/dir/                an empty directory
+    // Leading blanks, empty lines and lines starting with '#' are ignored.
+    explicit Tree(const std::string& description);
+
+    void file(const std::string& path, const std::string& content);
+    void link(const std::string& path, const std::string& target);
+    void dir(const std::string& path);
+    void fifo(const std::string& path);
+    void chmod(const std::string& path, unsigned mode);
+    void remove(const std::string& path);
+    void add(const std::string& description);
+
+    // The directory that stands for "/".
+    const std::string& root() const { return m_dir.path(); }
+    // root() + path
+    std::string real(const std::string& path) const;
+
+private:
+    TempDir m_dir;
+};
+
+// One packed dump of the shared fixture folder, extracted into a temporary
+// directory; root() is the one top-level directory the archive creates.
+class Archive {
+public:
+    explicit Archive(const std::string& tarball);
+    bool ok() const { return !m_root.empty(); }
+    const std::string& root() const { return m_root; }
+
+private:
+    TempDir m_dir;
+    std::string m_root;
+};
+
+// The shared fixture folder (environment CORVELLA_FIXTURES, else the build
+// setting); empty when it is absent, and tests that need it skip.
+std::string shared_dir();
+// shared_dir() + "/" + sub, or empty when that does not exist.
+std::string shared(const std::string& sub);
+// The project's source directory (for the repository's own test data).
+std::string source_dir();
+
+// Points the util readers at `root` for the object's lifetime.
+class Root {
+public:
+    explicit Root(const std::string& root);
+    ~Root();
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+
+private:
+    std::string m_previous;
+};
+
+// Unescapes the content syntax of Tree descriptions.
+std::string unescape(const std::string& s);
+// Names of a shared fixture subfolder's entries ending in `suffix`, sorted.
+std::vector<std::string> shared_files(const std::string& sub, const std::string& suffix);
+
+}  // namespace fixture
+
+// Skips the current test when the shared fixture folder is missing.
+#define SKIP_WITHOUT_SHARED_FIXTURES()                                              \
+    do {                                                                            \
+        if (fixture::shared_dir().empty()) GTEST_SKIP() << "shared fixtures absent"; \
+    } while (0)

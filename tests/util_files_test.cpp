@@ -1,0 +1,200 @@
+// File readers and text helpers of util.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include "fixture_kit.h"
+#include "util.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(UtilFiles, ReadsSysfsValuesThroughTheFixtureRoot) {
+    fixture::Tree t(R"(
+        /sys/a/value = 1234\n
+        /sys/a/blank = \0 \t\n\0
+        /sys/a/binary = \x00\x01\xff\x00\n
+        /proc/lines = a\n\nb
+        /proc/crlf = a\r\n
+        /proc/empty =
+    )");
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::read_file("/sys/a/value"), "1234");
+    EXPECT_EQ(util::read_file("/sys/a/blank"), "");
+    EXPECT_EQ(util::read_file("/sys/a/missing"), "");
+    EXPECT_EQ(util::read_file_raw("/sys/a/binary"), std::string("\x00\x01\xff\x00\n", 5));
+    EXPECT_EQ(util::read_lines("/proc/lines"), (Strings{"a", "", "b"}));
+    EXPECT_EQ(util::read_lines("/proc/crlf"), (Strings{"a\r"}));
+    EXPECT_EQ(util::read_lines("/proc/empty"), Strings{});
+    EXPECT_EQ(util::read_lines("/proc/missing"), Strings{});
+}
+
+TEST(UtilFiles, WithoutRootTheRealFileSystemIsRead) {
+    fixture::Tree t("/x = hello\n");
+    EXPECT_EQ(util::fixture_root(), "");
+    EXPECT_EQ(util::read_file(t.real("/x")), "hello");
+    EXPECT_FALSE(util::read_file("/proc/self/status").empty());
+}
+
+TEST(UtilFiles, NeverBlocksOnOrReadsNonRegularFiles) {
+    fixture::Tree t;
+    t.fifo("/sys/fifo");
+    t.dir("/sys/dir");
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::read_file_raw("/sys/fifo"), "");  // no writer: would block if opened plainly
+    EXPECT_EQ(util::read_file_raw("/sys/dir"), "");
+    EXPECT_EQ(util::read_lines("/sys/dir"), Strings{});
+    fixture::Root none("");
+    EXPECT_EQ(util::read_file_raw("/dev/zero"), "");  // endless device
+}
+
+TEST(UtilFiles, LargeFilesAreCutAtTheLimitNotRefused) {
+    fixture::Tree t;
+    std::string big(util::MAX_FILE_BYTES + 1000, 'x');
+    t.file("/big", big);
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::read_file_raw("/big").size(), util::MAX_FILE_BYTES);
+}
+
+TEST(UtilFiles, UnreadableFilesGiveEmptyValues) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    fixture::Tree t("/secret = 42\n/d/x = 1\n");
+    t.chmod("/secret", 0);
+    t.chmod("/d", 0);
+    fixture::Root root(t.root());
+    EXPECT_TRUE(util::path_exists("/secret"));
+    EXPECT_FALSE(util::readable("/secret"));
+    EXPECT_EQ(util::read_file("/secret"), "");
+    EXPECT_EQ(util::list_dir("/d"), Strings{});
+}
+
+TEST(UtilFiles, ListDirFiltersAndSortsNaturally) {
+    fixture::Tree t(R"(
+        /cpu/cpu10 = x
+        /cpu/cpu2/
+        /cpu/cpu1/
+        /cpu/cpu0/
+        /cpu/cpufreq/
+        /cpu/online = 0-3
+        /cpu/hotplug/
+    )");
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::list_dir("/cpu", "cpu"), (Strings{"cpu0", "cpu1", "cpu2", "cpu10", "cpufreq"}));
+    EXPECT_EQ(util::list_dir("/cpu").size(), 7u);
+    EXPECT_EQ(util::list_dir("/nowhere"), Strings{});
+    EXPECT_EQ(util::list_dir("/cpu/online"), Strings{});
+}
+
+TEST(UtilFiles, LinksBehaveAsOnARealSystem) {
+    fixture::Tree t(R"(
+        /sys/devices/pci0000:00/0000:00:01.0/vendor = 0x8086
+        /sys/bus/drivers/nvme/
+        /sys/class/x/dev0 -> ../../devices/pci0000:00/0000:00:01.0
+        /sys/class/x/dev0b -> ../../devices/pci0000:00/0000:00:01.0/
+        /sys/devices/pci0000:00/0000:00:01.0/driver -> ../../../bus/drivers/nvme
+        /sys/devices/pci0000:00/0000:00:01.0/firmware_node -> ../../../../nowhere/at/all
+        /sys/plain = text
+        /sys/escape -> ../../../../../../../../etc
+    )");
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::read_file("/sys/class/x/dev0/vendor"), "0x8086");
+    EXPECT_TRUE(util::is_dir("/sys/class/x/dev0"));
+    EXPECT_EQ(util::read_link_base("/sys/class/x/dev0/driver"), "nvme");
+    EXPECT_EQ(util::read_link_full("/sys/class/x/dev0/driver"), "../../../bus/drivers/nvme");
+    EXPECT_EQ(util::read_link_base("/sys/plain"), "");
+    EXPECT_EQ(util::read_link_base("/sys/class/x/dev0b"), "");  // target ends in "/"
+    // dangling link: the link exists, its target does not
+    const std::string dangling = "/sys/devices/pci0000:00/0000:00:01.0/firmware_node";
+    EXPECT_TRUE(util::path_exists(dangling));
+    EXPECT_FALSE(util::is_dir(dangling));
+    EXPECT_FALSE(util::readable(dangling));
+    EXPECT_EQ(util::read_file(dangling), "");
+    EXPECT_EQ(util::real_path(dangling), "");
+    // real_path stays in the program's view of the tree
+    EXPECT_EQ(util::real_path("/sys/class/x/dev0"), "/sys/devices/pci0000:00/0000:00:01.0");
+    EXPECT_EQ(util::real_path("/"), "/");
+    EXPECT_EQ(util::real_path("/sys/escape"), "");  // leads out of the tree
+    EXPECT_FALSE(util::path_exists("/sys/none"));
+}
+
+TEST(UtilText, TrimSplitJoinCase) {
+    EXPECT_EQ(util::trim(std::string(" \t\0x y\r\n\v\f\0", 11)), "x y");
+    EXPECT_EQ(util::trim(" \n "), "");
+    EXPECT_EQ(util::split("", ','), Strings{""});
+    EXPECT_EQ(util::split("a,b,", ','), (Strings{"a", "b", ""}));
+    EXPECT_EQ(util::split(",,", ','), (Strings{"", "", ""}));
+    EXPECT_EQ(util::join({}, ", "), "");
+    EXPECT_EQ(util::join({"a", "b", "c"}, " · "), "a · b · c");
+    EXPECT_EQ(util::lower("AbC-Ä1"), "abc-Ä1");
+    EXPECT_TRUE(util::starts_with("cpu10", ""));
+    EXPECT_TRUE(util::starts_with("cpu10", "cpu"));
+    EXPECT_FALSE(util::starts_with("cp", "cpu"));
+    EXPECT_TRUE(util::ends_with("x", ""));
+    EXPECT_TRUE(util::ends_with("drivers/nvme", "nvme"));
+    EXPECT_FALSE(util::ends_with("me", "nvme"));
+}
+
+TEST(UtilText, StripMnemonic) {
+    EXPECT_EQ(util::strip_mnemonic("_About"), "About");
+    EXPECT_EQ(util::strip_mnemonic("Save __as_"), "Save _as");
+    EXPECT_EQ(util::strip_mnemonic("plain"), "plain");
+}
+
+TEST(UtilNatural, OrdersNumbersByValue) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"cpu2", "cpu10", true},   {"cpu10", "cpu2", false}, {"hwmon9", "hwmon10", true},
+        {"sda", "sdb", true},      {"nvme0n1", "nvme1n1", true}, {"nvme0n2", "nvme0n10", true},
+        {"", "a", true},           {"", "", false},          {"a", "", false},
+        {"cpu", "cpu0", true},     {"cpu0", "cpu", false},   {"a01", "a1", false},
+        {"a1", "a01", false},      {"a01", "a1b", true},     {"a000", "a0", false},
+        {"x9y", "x10a", true},     {"16-23", "104-111", true}, {"\xc3\xa4", "a", true},
+        {"99999999999999999999999", "100000000000000000000000", true},
+        {"a.1", "a1", true},       {"a", "b", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(util::natural_less(c.a, c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
+}
+
+// natural_less is handed to std::sort everywhere: it must be a strict weak
+// ordering, also on texts that differ only in leading zeros.
+TEST(UtilNatural, IsAStrictWeakOrdering) {
+    std::mt19937 rng(20261221);
+    const char alphabet[] = {'0', '0', '1', '9', 'a', 'b', '-', '.', '\x80'};
+    std::vector<std::string> s;
+    for (int i = 0; i < 120; ++i) {
+        std::string x;
+        int len = static_cast<int>(rng() % 6);
+        for (int k = 0; k < len; ++k) x += alphabet[rng() % sizeof alphabet];
+        s.push_back(x);
+    }
+    auto less = util::natural_less;
+    auto equiv = [&](const std::string& a, const std::string& b) { return !less(a, b) && !less(b, a); };
+    for (const auto& a : s) {
+        EXPECT_FALSE(less(a, a)) << a;
+        for (const auto& b : s) {
+            if (less(a, b)) {
+                EXPECT_FALSE(less(b, a)) << a << " / " << b;
+            }
+            for (const auto& c : s) {
+                if (less(a, b) && less(b, c)) {
+                    EXPECT_TRUE(less(a, c)) << a << " < " << b << " < " << c;
+                }
+                if (equiv(a, b) && equiv(b, c)) {
+                    EXPECT_TRUE(equiv(a, c)) << a << " ~ " << b << " ~ " << c;
+                }
+            }
+        }
+    }
+    std::vector<std::string> sorted = s;
+    std::sort(sorted.begin(), sorted.end(), less);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), less));
+}
+
+}  // namespace
