@@ -2,6 +2,7 @@
 // dotted key ("sec.cache", "msg.needs_root").
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,7 +34,7 @@ public:
     // text's conversions do not match the arguments.
     template <class... Args>
     std::string trf(const char* key, const Args&... args) const {
-        static_assert((... && is_arg<Args>()), "trf takes int and text arguments only");
+        static_assert((... && is_trf_arg<Args>()), "trf takes int and text arguments only");
         return format(key, {Arg(args)...});
     }
     template <class... Args>
@@ -45,6 +46,14 @@ public:
     static std::string detect_system_language();
     // Font family of drawn text and of the style sheet.
     const char* ui_font_family() const;
+
+    // The argument types trf accepts: int for "%d", a text for "%s".
+    template <class T>
+    static constexpr bool is_trf_arg() {
+        using D = std::decay_t<T>;
+        return std::is_same<D, int>::value || std::is_same<D, const char*>::value ||
+               std::is_same<D, char*>::value || std::is_same<D, std::string>::value;
+    }
 
     // One argument of trf.
     struct Arg {
@@ -58,13 +67,7 @@ public:
 
 private:
     I18n();
-    template <class T>
-    static constexpr bool is_arg() {
-        using D = std::decay_t<T>;
-        return std::is_same<D, int>::value || std::is_same<D, const char*>::value ||
-               std::is_same<D, char*>::value || std::is_same<D, std::string>::value;
-    }
-    std::string format(const char* key, const std::vector<Arg>& args) const;
+    std::string format(const char* key, std::initializer_list<Arg> args) const;
 
     std::string m_setting = "auto";  // requested: "auto" or a code
     std::string m_code = "en";       // effective code
