@@ -1,0 +1,358 @@
+#include "hw/ids.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "i18n.h"
+#include "util.h"
+
+namespace hw {
+
+// Keys: PCI vendor; vendor << 16 | device; (vendor << 16 | device) << 32 |
+// (subsystem vendor << 16 | subsystem device); a class level tag (below) << 24 |
+// the class code; USB vendor; vendor << 16 | product.
+struct Ids::Impl {
+    std::unordered_map<uint32_t, std::string> pci_vendors;
+    std::unordered_map<uint32_t, std::string> pci_devices;
+    std::unordered_map<uint64_t, std::string> pci_subsys;
+    std::unordered_map<uint32_t, std::string> pci_classes;
+    std::unordered_map<uint32_t, std::string> usb_vendors;
+    std::unordered_map<uint32_t, std::string> usb_devices;
+};
+
+namespace {
+
+// The ID file gives subclass 00 and interface 00 names of their own, whose
+// plain codes coincide with their parent's (06 00 00 is the base class 06, the
+// host bridge subclass and its interface 00 alike). Each level therefore has
+// its own key space.
+enum ClassLevel : uint32_t { BaseLevel = 0, SubclassLevel = 1, InterfaceLevel = 2 };
+
+uint32_t class_key(ClassLevel level, uint32_t code) {
+    uint32_t mask = level == BaseLevel ? 0xFF0000u : level == SubclassLevel ? 0xFFFF00u : 0xFFFFFFu;
+    return static_cast<uint32_t>(level) << 24 | (code & mask);
+}
+
+struct ClassName {
+    uint8_t base;
+    const char* name;
+};
+
+const ClassName PCI_BASE_CLASSES[] = {
+    {0x00, "Unclassified device"},
+    {0x01, "Mass storage controller"},
+    {0x02, "Network controller"},
+    {0x03, "Display controller"},
+    {0x04, "Multimedia controller"},
+    {0x05, "Memory controller"},
+    {0x06, "Bridge"},
+    {0x07, "Communication controller"},
+    {0x08, "Generic system peripheral"},
+    {0x09, "Input device controller"},
+    {0x0A, "Docking station"},
+    {0x0B, "Processor"},
+    {0x0C, "Serial bus controller"},
+    {0x0D, "Wireless controller"},
+    {0x0E, "Intelligent controller"},
+    {0x0F, "Satellite communications controller"},
+    {0x10, "Encryption controller"},
+    {0x11, "Signal processing controller"},
+    {0x12, "Processing accelerator"},
+    {0x13, "Non-Essential Instrumentation"},
+    {0x40, "Coprocessor"},
+    {0xFF, "Unassigned class"},
+};
+
+// A row has either a translation key or a fixed English name.
+struct UsbClassName {
+    uint8_t cls;
+    const char* key;
+    const char* name;
+};
+
+const UsbClassName USB_CLASSES[] = {
+    {0x00, "usbclass.per_interface", nullptr},
+    {0x01, "tree.audio", nullptr},
+    {0x02, "usbclass.communications", nullptr},
+    {0x03, "value.input_device", nullptr},
+    {0x05, "usbclass.physical", nullptr},
+    {0x06, "usbclass.imaging", nullptr},
+    {0x07, "usbclass.printer", nullptr},
+    {0x08, "tree.storage", nullptr},
+    {0x09, "usbclass.hub", nullptr},
+    {0x0A, nullptr, "CDC Data"},
+    {0x0B, "usbclass.smartcard", nullptr},
+    {0x0D, "usbclass.content_security", nullptr},
+    {0x0E, "usbclass.video", nullptr},
+    {0x0F, "usbclass.healthcare", nullptr},
+    {0x10, "usbclass.av", nullptr},
+    {0x11, nullptr, "Billboard"},
+    {0x12, nullptr, "USB Type-C Bridge"},
+    {0x3C, nullptr, "I3C"},
+    {0xDC, "usbclass.diagnostic", nullptr},
+    {0xE0, "sec.wireless", nullptr},
+    {0xEF, "usbclass.misc", nullptr},
+    {0xFE, "usbclass.app_specific", nullptr},
+    {0xFF, "usbclass.vendor_specific", nullptr},
+};
+
+// No entry of the real files comes near this; a longer line is damage (two
+// lines run together, binary garbage) and is dropped whole.
+constexpr size_t MAX_LINE = 4096;
+
+// One line of an ID file, split into its tab depth and the rest.
+struct Line {
+    int depth = 0;
+    const char* body = nullptr;
+    size_t len = 0;
+};
+
+// Calls fn(line) for every line worth looking at: not empty, not a comment,
+// a body after the tabs. Lines that are too long or hold a NUL byte are
+// handed over with `damaged` set, so the parser can forget the parent they
+// might have belonged to.
+template <class Fn>
+void for_each_line(const std::string& text, Fn fn) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* e = nl ? nl : end;
+        size_t n = static_cast<size_t>(e - p);
+        if (n > 0 && p[0] != '#') {
+            Line l;
+            while (static_cast<size_t>(l.depth) < n && p[l.depth] == '\t') ++l.depth;
+            l.body = p + l.depth;
+            l.len = n - static_cast<size_t>(l.depth);
+            bool damaged = n > MAX_LINE || std::memchr(p, '\0', n) != nullptr;
+            if (l.len > 0 || damaged) fn(l, damaged);
+        }
+        p = nl ? nl + 1 : end;
+    }
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Exactly n hexadecimal digits at s (the caller made sure they are there).
+bool hex_id(const char* s, size_t n, uint32_t& out) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int d = hex_digit(s[i]);
+        if (d < 0) return false;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The name after an id, without the white space around it.
+std::string name_from(const char* s, size_t n) {
+    size_t b = 0;
+    while (b < n && space(s[b])) ++b;
+    while (n > b && space(s[n - 1])) --n;
+    return std::string(s + b, n - b);
+}
+
+// "id  name": an id of id_len hex digits followed by a blank (or the end of
+// the line). False when the id is malformed; the name may come back empty.
+bool split_id(const char* s, size_t n, size_t id_len, uint32_t& id, std::string& name) {
+    if (n < id_len || (n > id_len && !blank(s[id_len])) || !hex_id(s, id_len, id)) return false;
+    name = name_from(s + id_len, n - id_len);
+    return true;
+}
+
+void parse_pci(const std::string& text, Ids::Impl& m) {
+    // The parent of the next deeper line; -1 while there is none (at the
+    // start, and after a parent line that could not be read, so that its
+    // children are not filed under an earlier parent).
+    int64_t vendor = -1, device = -1, cls = -1, subclass = -1;
+    bool in_classes = false;
+    std::string name;
+    for_each_line(text, [&](const Line& l, bool damaged) {
+        if (damaged) {
+            if (l.depth == 0) vendor = device = cls = subclass = -1;
+            if (l.depth == 1) device = subclass = -1;
+            return;
+        }
+        uint32_t id = 0;
+        if (l.depth == 0) {
+            vendor = device = cls = subclass = -1;
+            if (l.len >= 3 && l.body[0] == 'C' && l.body[1] == ' ') {
+                in_classes = true;
+                if (split_id(l.body + 2, l.len - 2, 2, id, name)) {
+                    cls = id;
+                    if (!name.empty()) m.pci_classes[class_key(BaseLevel, id << 16)] = name;
+                }
+                return;
+            }
+            in_classes = false;
+            if (split_id(l.body, l.len, 4, id, name)) {
+                vendor = id;
+                if (!name.empty()) m.pci_vendors[id] = name;
+            }
+            return;
+        }
+        if (l.depth == 1) {
+            device = subclass = -1;
+            if (!split_id(l.body, l.len, in_classes ? 2 : 4, id, name)) return;
+            if (in_classes && cls >= 0) {
+                subclass = id;
+                uint32_t code = static_cast<uint32_t>(cls) << 16 | id << 8;
+                if (!name.empty()) m.pci_classes[class_key(SubclassLevel, code)] = name;
+            } else if (!in_classes && vendor >= 0) {
+                device = id;
+                if (!name.empty()) m.pci_devices[static_cast<uint32_t>(vendor) << 16 | id] = name;
+            }
+            return;
+        }
+        if (l.depth != 2) return;
+        if (in_classes) {
+            if (subclass < 0 || !split_id(l.body, l.len, 2, id, name) || name.empty()) return;
+            uint32_t code = static_cast<uint32_t>(cls) << 16 | static_cast<uint32_t>(subclass) << 8 | id;
+            m.pci_classes[class_key(InterfaceLevel, code)] = name;
+            return;
+        }
+        // "ssvv ssdd  name"
+        uint32_t sv = 0, sd = 0;
+        if (device < 0 || l.len < 9 || !blank(l.body[4]) || !hex_id(l.body, 4, sv) ||
+            !hex_id(l.body + 5, 4, sd) || (l.len > 9 && !blank(l.body[9])))
+            return;
+        name = name_from(l.body + 9, l.len - 9);
+        if (name.empty()) return;
+        uint64_t dev_key = static_cast<uint64_t>(vendor) << 16 | static_cast<uint64_t>(device);
+        m.pci_subsys[dev_key << 32 | sv << 16 | sd] = name;
+    });
+}
+
+void parse_usb(const std::string& text, Ids::Impl& m) {
+    int64_t vendor = -1;  // -1 outside a vendor block
+    std::string name;
+    for_each_line(text, [&](const Line& l, bool damaged) {
+        uint32_t id = 0;
+        if (l.depth == 0) {
+            vendor = -1;
+            if (!damaged && split_id(l.body, l.len, 4, id, name) && l.len >= 5) {
+                vendor = id;
+                m.usb_vendors[id] = name;  // also when empty: its products still count
+            }
+            return;
+        }
+        if (damaged || l.depth != 1 || vendor < 0) return;
+        if (l.len > 4 && split_id(l.body, l.len, 4, id, name) && !name.empty())
+            m.usb_devices[static_cast<uint32_t>(vendor) << 16 | id] = name;
+    });
+}
+
+std::string find(const std::unordered_map<uint32_t, std::string>& map, uint32_t key) {
+    auto it = map.find(key);
+    return it == map.end() ? std::string() : it->second;
+}
+
+// The first of the usual places that holds a readable copy of `name`.
+std::string find_ids_file(const std::string& name) {
+    std::vector<std::string> dirs;
+    if (const char* snap = std::getenv("SNAP")) {
+        dirs.push_back(std::string(snap) + "/usr/share/hwdata");
+        dirs.push_back(std::string(snap) + "/usr/share/misc");
+    }
+    for (const char* d : {"/usr/share/hwdata", "/usr/share/misc", "/usr/share", "/var/lib/usbutils",
+                          "/usr/local/share/hwdata"})
+        dirs.emplace_back(d);
+    for (const auto& d : dirs) {
+        std::string path = d + "/" + name;
+        if (util::readable(path)) return path;
+    }
+    return std::string();
+}
+
+void seed_base_classes(Ids::Impl& m) {
+    for (const auto& c : PCI_BASE_CLASSES)
+        m.pci_classes[class_key(BaseLevel, static_cast<uint32_t>(c.base) << 16)] = c.name;
+}
+
+}  // namespace
+
+Ids::Ids() : m_impl(std::make_unique<Impl>()) {}
+Ids::Ids(Ids&&) noexcept = default;
+Ids& Ids::operator=(Ids&&) noexcept = default;
+Ids::~Ids() = default;
+
+Ids& Ids::mutable_instance() {
+    // Function-local: built once, also when the first calls race.
+    static Ids ids = [] {
+        Ids i;
+        i.load();
+        return i;
+    }();
+    return ids;
+}
+
+const Ids& Ids::instance() { return mutable_instance(); }
+
+void Ids::reload() { mutable_instance().load(); }
+
+Ids Ids::from_text(const std::string& pci_ids, const std::string& usb_ids) {
+    Ids ids;
+    seed_base_classes(*ids.m_impl);
+    parse_pci(pci_ids, *ids.m_impl);
+    parse_usb(usb_ids, *ids.m_impl);
+    return ids;
+}
+
+void Ids::load() {
+    m_impl = std::make_unique<Impl>();
+    seed_base_classes(*m_impl);
+    m_pci_path = find_ids_file("pci.ids");
+    if (!m_pci_path.empty()) parse_pci(util::read_file_raw(m_pci_path), *m_impl);
+    m_usb_path = find_ids_file("usb.ids");
+    if (!m_usb_path.empty()) parse_usb(util::read_file_raw(m_usb_path), *m_impl);
+}
+
+std::string Ids::pci_vendor(uint16_t vendor) const { return find(m_impl->pci_vendors, vendor); }
+
+std::string Ids::pci_device(uint16_t vendor, uint16_t device) const {
+    return find(m_impl->pci_devices, static_cast<uint32_t>(vendor) << 16 | device);
+}
+
+std::string Ids::pci_subsystem(uint16_t sub_vendor, uint16_t sub_device, uint16_t vendor,
+                               uint16_t device) const {
+    uint64_t key = (static_cast<uint64_t>(vendor) << 16 | device) << 32 |
+                   (static_cast<uint64_t>(sub_vendor) << 16 | sub_device);
+    auto it = m_impl->pci_subsys.find(key);
+    return it != m_impl->pci_subsys.end() ? it->second : pci_vendor(sub_vendor);
+}
+
+std::string Ids::pci_class(uint32_t class_code) const {
+    const auto& m = m_impl->pci_classes;
+    if (class_code & 0xFFu) {
+        auto it = m.find(class_key(InterfaceLevel, class_code));
+        if (it != m.end()) return it->second;
+    }
+    auto it = m.find(class_key(SubclassLevel, class_code));
+    if (it != m.end()) return it->second;
+    return find(m, class_key(BaseLevel, class_code));
+}
+
+std::string Ids::usb_vendor(uint16_t vendor) const { return find(m_impl->usb_vendors, vendor); }
+
+std::string Ids::usb_device(uint16_t vendor, uint16_t product) const {
+    return find(m_impl->usb_devices, static_cast<uint32_t>(vendor) << 16 | product);
+}
+
+std::string Ids::usb_class(uint8_t cls) const {
+    for (const auto& c : USB_CLASSES)
+        if (c.cls == cls) return c.key ? tr(c.key) : c.name;
+    return std::string();
+}
+
+}  // namespace hw
