@@ -12,6 +12,7 @@
 #include "fixture_kit.h"
 #include "i18n.h"
 #include "i18n_data.h"
+#include "util.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ca",
     "cs",
     "da",
-    "de",
     "el",
     "es",
     "fa",
@@ -230,6 +230,21 @@ int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A menu label as running text names it: without the mnemonic, also in the
+// "(_F)" form of languages whose words have no Latin letter, and without "…".
+std::string menu_name(const char* label) {
+    std::string s = label;
+    size_t open = s.find("(_");
+    if (open != std::string::npos && open + 3 < s.size() && s[open + 3] == ')') {
+        size_t from = open > 0 && s[open - 1] == ' ' ? open - 1 : open;
+        s.erase(from, open + 4 - from);
+    }
+    s = util::strip_mnemonic(s);
+    const std::string dots = "…";
+    if (s.size() >= dots.size() && s.compare(s.size() - dots.size(), dots.size(), dots) == 0) s.erase(s.size() - dots.size());
+    return s;
+}
+
 // Selects a language for one test and goes back to English afterwards.
 struct Language {
     explicit Language(const std::string& code) { I18n::instance().set_language(code); }
@@ -397,6 +412,28 @@ TEST(I18nTables, EveryTextPresentWithTheConversionsOfEnglish) {
     }
 }
 
+// Messages that send the user to a menu entry or a button must name it as the
+// menu and the dialog of the same language do.
+TEST(I18nTables, MessagesNameMenuEntriesAndButtonsAsTheyAreLabelled) {
+    auto text = [](const i18n_data::LangEntry& l, const char* key) { return std::string(l.values[key_index(key)]); };
+    for (int l = 0; l < i18n_data::LANG_COUNT; ++l) {
+        const i18n_data::LangEntry& lang = i18n_data::LANGS[l];
+        SCOPED_TRACE(lang.code);
+        std::string installed = text(lang, "msg.installed_needs_root");
+        EXPECT_NE(installed.find(menu_name(lang.values[key_index("menu.file")])), std::string::npos) << installed;
+        EXPECT_NE(installed.find(menu_name(lang.values[key_index("menu.elevate_short")])), std::string::npos) << installed;
+        std::string path = menu_name(lang.values[key_index("menu.help")]) + " → " + menu_name(lang.values[key_index("menu.permissions")]);
+        EXPECT_NE(text(lang, "msg.permissions_skip").find(path), std::string::npos) << path;
+        std::string refresh = menu_name(lang.values[key_index("menu.refresh")]);
+        EXPECT_NE(text(lang, "msg.permissions_after").find(refresh), std::string::npos) << refresh;
+        std::string copy = text(lang, "dialog.copy");
+        EXPECT_NE(text(lang, "msg.permissions_intro").find(copy), std::string::npos) << copy;
+    }
+    EXPECT_EQ(menu_name("ファイル(_F)"), "ファイル");
+    EXPECT_EQ(menu_name("保存 (_S)…"), "保存");
+    EXPECT_EQ(menu_name("Bericht _speichern…"), "Bericht speichern");
+}
+
 TEST(I18nTables, TranslatedLanguagesShareOnlyAFewTextsWithEnglish) {
     int en = lang_index("en");
     for (const char* p : PENDING_TRANSLATION) EXPECT_GE(lang_index(p), 0) << p << " is not a language";
@@ -468,6 +505,20 @@ TEST(I18nLookup, KnownAndUnknownKeys) {
     for (const char* key : {"a", "about", "about.", "zzz", "~", "sec", "sec.", "sec.cach", "sec.cachex", "sec.cache.",
                             "SEC.CACHE", "value.all ", " value.all", "f.address_sizes2"})
         EXPECT_STREQ(tr(key), key);
+}
+
+TEST(I18nLookup, FollowsTheCurrentLanguage) {
+    I18n& i = I18n::instance();
+    {
+        Language lang("de");
+        EXPECT_STREQ(tr("value.all"), "Alle");
+        EXPECT_STREQ(tr("num.decimal"), ",");
+        EXPECT_EQ(i.trf("tree.socket_n", 1), "Sockel 1");
+        EXPECT_EQ(i.trf("summary.n_of_m_slots", 2, 4), "2 / 4 Steckplätze");
+        EXPECT_STREQ(tr("no.such.key"), "no.such.key");
+    }
+    EXPECT_STREQ(tr("value.all"), "All");
+    EXPECT_STREQ(tr("num.decimal"), ".");
 }
 
 TEST(I18nLookup, UnknownKeyBuiltAtRunTimeOutlivesItsString) {
