@@ -9,12 +9,33 @@
 #include <string>
 
 #include "util.h"
+#include "x86id.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s ROOT [--cpuid DUMP] [--root-collect]\n", argv[0]);
         return 2;
     }
+    // DUMP is the directory of a recorded dump (pu0, pu1, ...) or one puN
+    // file; the record describes the processor of pu0. Read before the
+    // fixture root applies.
+    static cpuid::Recording recording;
+    bool have_dump = false;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--cpuid") != 0) continue;
+        std::string dump = argv[i + 1];
+        std::string text = util::is_dir(dump) ? util::read_file_raw(dump + "/pu0") : util::read_file_raw(dump);
+        if (text.empty()) {
+            std::fprintf(stderr, "%s: cannot read the CPUID dump %s\n", argv[0], dump.c_str());
+            return 2;
+        }
+        recording = cpuid::parse_recording(text);
+        have_dump = true;
+    }
+    if (have_dump)
+        cpuid::set_source(cpuid::replay, &recording);
+    else
+        cpuid::set_source(cpuid::no_cpuid, nullptr);
     util::set_fixture_root(argv[1]);
     // The pages are added here as they are built.
     return 0;
