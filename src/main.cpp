@@ -1,8 +1,7 @@
-// Program entry. The command line and the window come with the shell; until
-// then the program only names itself.
-#include <cstdio>
+// Program entry: one App on the stack, whose run() gives the exit status.
+#include "app.h"
 
-int main() {
-    std::printf("Corvella 1.0\n");
-    return 0;
+int main(int argc, char** argv) {
+    App app;
+    return app.run(argc, argv);
 }

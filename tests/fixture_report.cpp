@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "cmdline.h"
+#include "report.h"
 #include "util.h"
 #include "x86id.h"
 
@@ -37,6 +39,6 @@ int main(int argc, char** argv) {
     else
         cpuid::set_source(cpuid::no_cpuid, nullptr);
     util::set_fixture_root(argv[1]);
-    // The pages are added here as they are built.
-    return 0;
+    // never as root: the privileged data of a fixture come only from --root-collect
+    return cmdline::write_all(1, report::system_report(false)) ? 0 : 1;
 }

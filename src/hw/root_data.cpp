@@ -7,4 +7,8 @@ RootData& RootData::instance() {
     return data;
 }
 
+// STUB until the privileged collection lands: nothing collected, no text.
+void RootData::collect_as_root() {}
+std::string RootData::serialize() const { return std::string(); }
+
 }  // namespace hw

@@ -1,0 +1,89 @@
+#include "cmdline.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "version.h"
+
+namespace cmdline {
+
+Command parse(int argc, const char* const* argv) {
+    Command cmd;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!a) continue;
+        if (std::strcmp(a, "--root-collect") == 0) {
+            cmd.mode = Mode::RootCollect;
+            return cmd;
+        }
+        if (std::strcmp(a, "--report") == 0 || std::strcmp(a, "-r") == 0) {
+            cmd.mode = Mode::Report;
+            if (i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-') {
+                cmd.has_file = true;
+                cmd.file = argv[i + 1];
+            }
+            return cmd;
+        }
+        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
+            cmd.mode = Mode::Version;
+            return cmd;
+        }
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            cmd.mode = Mode::Help;
+            return cmd;
+        }
+    }
+    return cmd;
+}
+
+std::string version_text() { return std::string(APP_NAME) + " " + APP_VERSION + "\n"; }
+
+std::string usage_text() {
+    return version_text() +
+           "\n"
+           "  (ohne Argument)    Fenster oeffnen\n"
+           "  --report [DATEI]   alle Angaben ausgeben oder speichern\n"
+           "  --version          Version ausgeben\n"
+           "  --help             diese Hilfe\n";
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // a non-blocking descriptor handed to us: wait until it drains
+            struct pollfd pfd = {fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        return false;  // an error, or a write that took nothing
+    }
+    return true;
+}
+
+int emit_report(const Command& cmd, const std::string& text) {
+    if (!cmd.has_file) return write_all(STDOUT_FILENO, text) ? 0 : 1;
+    int fd = ::open(cmd.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s\n", cmd.file.c_str());
+        return 1;
+    }
+    bool ok = write_all(fd, text);
+    // close() is where some file systems report a failed write
+    if (::close(fd) != 0 && errno != EINTR) ok = false;
+    return ok ? 0 : 1;
+}
+
+}  // namespace cmdline

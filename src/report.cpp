@@ -1,0 +1,141 @@
+#include "report.h"
+
+#include <clocale>
+
+#include "hw/root_data.h"
+#include "i18n.h"
+#include "util.h"
+#include "version.h"
+
+namespace report {
+
+namespace {
+
+const char STAT_SEP[] = "   \u00b7   ";  // "   ·   "
+
+std::string page_rule(const std::string& title) {
+    std::string s = "\u2550\u2550 " + title + " ";  // "══ "
+    for (int i = 0; i < 38; ++i) s += "\u2550";
+    return s;
+}
+
+std::string stat_line(const std::vector<probe::Stat>& stats) {
+    std::vector<std::string> parts;
+    parts.reserve(stats.size());
+    for (const probe::Stat& s : stats)
+        parts.push_back(s.label + ": " + s.value + (s.unit.empty() ? "" : " " + s.unit));
+    return util::join(parts, STAT_SEP);
+}
+
+std::string row_line(const probe::Row& r) {
+    std::string text;
+    if (r.locked)
+        text = tr("msg.needs_root");
+    else if (!r.cols.empty())
+        text = util::join(r.cols, STAT_SEP);
+    else
+        text = r.value;
+    std::string s = "    " + r.name + ": " + text;
+    if (!r.extra.empty()) s += "  (" + r.extra + ")";
+    return s;
+}
+
+std::string cache_line(const probe::CacheBar& c) {
+    std::string s = "    " + c.label + ": " + util::fmt_bytes(c.total);
+    if (c.blocks.size() >= 2) {
+        bool equal = true;
+        for (uint64_t b : c.blocks) equal = equal && b == c.blocks.front();
+        if (equal) {
+            s += "  (" + util::fmt_int(c.blocks.size()) + " \u00d7 " + util::fmt_bytes(c.blocks.front()) + ")";
+        } else {
+            std::vector<std::string> sizes;
+            for (uint64_t b : c.blocks) sizes.push_back(util::fmt_bytes(b));
+            s += "  (" + util::join(sizes, " + ") + ")";
+        }
+    }
+    if (!c.shared_with.empty()) s += "  " + c.shared_with;
+    return s;
+}
+
+std::string core_line(const probe::Core& c) {
+    std::string s = "    CPU " + std::to_string(c.index);
+    if (c.package >= 0) s += std::string("  ") + tr("f.package_id") + " " + std::to_string(c.package);
+    if (c.core_id >= 0) s += std::string("  ") + tr("f.core_id") + " " + std::to_string(c.core_id);
+    if (c.cur_khz != 0) s += "  " + util::fmt_khz(c.cur_khz);
+    if (!c.governor.empty()) s += "  " + c.governor;
+    if (!c.kind.empty()) s += "  [" + c.kind + "]";
+    if (!c.online) s += std::string("  ") + tr("value.offline");
+    return s;
+}
+
+std::string slot_line(const probe::Slot& slot) {
+    const hw::MemoryModule& m = slot.mod;
+    // "Slot" is not translated in the report (the window's tile is)
+    std::string s = "    " + (m.locator.empty() ? "Slot " + std::to_string(slot.number) : m.locator) + ": ";
+    if (m.size_bytes == 0) return s + tr("value.slot_empty");
+    s += util::fmt_bytes(m.size_bytes);
+    if (!m.type.empty()) s += " " + m.type;
+    if (!m.configured_speed.empty()) s += " @ " + m.configured_speed;
+    if (!m.manufacturer.empty()) s += "  " + m.manufacturer;
+    if (!m.part_number.empty()) s += " " + m.part_number;
+    return s;
+}
+
+void card_block(std::string& out, const probe::Card& card) {
+    out += "\n\u2500\u2500 " + card.title;  // "── "
+    if (!card.subtitle.empty()) out += "  (" + card.subtitle + ")";
+    out += "\n";
+    for (const probe::Row& r : card.rows) out += row_line(r) + "\n";
+    for (const probe::CacheBar& c : card.caches) out += cache_line(c) + "\n";
+    if (!card.chips.empty()) {
+        std::vector<std::string> labels;
+        for (const probe::Chip& c : card.chips) labels.push_back(c.label);
+        out += "    " + util::join(labels, ", ") + "\n";
+    }
+    for (const probe::Core& c : card.cores) out += core_line(c) + "\n";
+    for (const probe::Slot& s : card.slots) out += slot_line(s) + "\n";
+    for (const probe::UsageBar& u : card.usage)
+        if (u.total != 0) out += "    " + u.label + ": " + util::fmt_bytes_pair(u.used, u.total) + "\n";
+    if (!card.hint.empty()) out += "    (" + card.hint + ")\n";
+}
+
+}  // namespace
+
+std::string render(const std::vector<Section>& sections, const std::string& machine) {
+    std::string out = std::string(APP_NAME) + " " + APP_VERSION + " (Build " + APP_BUILD + ") \u2014 " + machine + "\n";
+    for (const Section& sec : sections) {
+        const probe::Page& p = *sec.page;
+        out += "\n" + page_rule(sec.title) + "\n";
+        if (!p.headline.empty()) out += p.headline + "\n";
+        if (!p.subline.empty()) out += p.subline + "\n";
+        if (!p.stats.empty()) out += stat_line(p.stats) + "\n";
+        for (const probe::Card& c : p.cards)
+            if (!c.empty()) card_block(out, c);
+    }
+    out += "\n";
+    return out;
+}
+
+std::vector<Section> sections(const tabs::Pages& pages, const tabs::Present& present) {
+    std::vector<Section> out;
+    for (tabs::Id id : tabs::shown(present))
+        out.push_back({tr(tabs::info(id).title_key), pages[static_cast<int>(id)]});
+    return out;
+}
+
+void prepare(bool as_root) {
+    std::setlocale(LC_NUMERIC, "C");
+    tabs::apply_language("auto");
+    if (as_root) hw::RootData::instance().collect_as_root();
+}
+
+std::string system_report(bool as_root) {
+    prepare(as_root);
+    std::array<probe::Page, tabs::COUNT> store;
+    tabs::Pages pages;
+    for (int i = 0; i < tabs::COUNT; ++i) pages[i] = &store[i];
+    tabs::Present present = tabs::collect_all(pages, tabs::ALL);
+    return render(sections(pages, present), probe::machine_line());
+}
+
+}  // namespace report

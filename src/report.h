@@ -1,0 +1,37 @@
+// report: the plain-text report of the pages, as --report prints it and the
+// window saves it. UTF-8 with line feeds; frames drawn with "═" and "─".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "probe.h"
+#include "tabs.h"
+
+namespace report {
+
+// One tab of the report: its translated title and its page.
+struct Section {
+    std::string title;
+    const probe::Page* page;  // never null
+};
+
+// The banner line "Corvella 1.0 (Build 35) — <machine>", then every section:
+// headline, subline, the stat line and every card that is not empty, with
+// rows, caches, chips, cores, slots, usage bars and the hint. The topology
+// diagram, the notes and the card kinds are not printed.
+std::string render(const std::vector<Section>& sections, const std::string& machine);
+
+// The sections of the tabs that exist, in display order, titles translated now.
+std::vector<Section> sections(const tabs::Pages& pages, const tabs::Present& present);
+
+// What the report mode does before collecting: the numeric locale "C", the
+// system's language (the settings file is never read for a report), and the
+// privileged data collected directly when `as_root`.
+void prepare(bool as_root);
+
+// The whole report of this machine (or of the fixture root): prepare, every
+// page collected with the selection "all", rendered with the machine line.
+std::string system_report(bool as_root);
+
+}  // namespace report

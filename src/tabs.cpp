@@ -1,0 +1,82 @@
+#include "tabs.h"
+
+#include "i18n.h"
+#include "util.h"
+
+namespace tabs {
+
+const Info INFO[COUNT] = {
+    {Id::Cpu, "tree.cpu", "cpu", false},
+    {Id::Topo, "sec.topology", "topo", false},
+    {Id::Gpu, "tree.graphics", "gpu", true},
+    {Id::Board, "sec.mainboard", "board", false},
+    {Id::Memory, "tree.memory", "memory", false},
+    {Id::Disk, "tree.storage", "disk", true},
+    {Id::Pci, "tree.pci", "pci", true},
+    {Id::Usb, "tree.usb", "usb", true},
+    {Id::Net, "tree.network", "net", true},
+};
+
+namespace {
+
+// Collection order: the fixed pages, then the optional ones. Storage comes
+// after PCI here although its tab stands before the PCI tab.
+constexpr Id FIXED[] = {Id::Cpu, Id::Topo, Id::Board, Id::Memory};
+constexpr Id OPTIONAL[] = {Id::Gpu, Id::Pci, Id::Disk, Id::Usb, Id::Net};
+
+bool has(Id id) {
+    switch (id) {
+        case Id::Gpu: return probe::has_gpu();
+        case Id::Pci: return probe::has_pci();
+        case Id::Disk: return probe::has_disks();
+        case Id::Usb: return probe::has_usb();
+        case Id::Net: return probe::has_net();
+        default: return true;
+    }
+}
+
+}  // namespace
+
+probe::Page collect(Id id, int selection) {
+    switch (id) {
+        case Id::Cpu: return probe::collect_cpu(selection);
+        case Id::Topo: return probe::collect_topology(selection);
+        case Id::Gpu: return probe::collect_gpu(selection);
+        case Id::Board: return probe::collect_board();
+        case Id::Memory: return probe::collect_memory(selection);
+        case Id::Disk: return probe::collect_disk(selection);
+        case Id::Pci: return probe::collect_pci(selection);
+        case Id::Usb: return probe::collect_usb_page(selection);
+        case Id::Net: return probe::collect_net(selection);
+    }
+    return probe::Page();
+}
+
+Present collect_all(const Pages& pages, const Selections& selections) {
+    Present present{};
+    for (Id id : FIXED) {
+        int i = static_cast<int>(id);
+        *pages[i] = collect(id, selections[i]);
+        present[i] = true;
+    }
+    for (Id id : OPTIONAL) {
+        int i = static_cast<int>(id);
+        present[i] = has(id);
+        if (present[i]) *pages[i] = collect(id, selections[i]);
+    }
+    return present;
+}
+
+std::vector<Id> shown(const Present& present) {
+    std::vector<Id> ids;
+    for (const Info& t : INFO)
+        if (present[static_cast<int>(t.id)]) ids.push_back(t.id);
+    return ids;
+}
+
+void apply_language(const std::string& code) {
+    I18n::instance().set_language(code);
+    util::set_number_format(tr("num.decimal"), tr("num.group"));
+}
+
+}  // namespace tabs

@@ -1,0 +1,53 @@
+// tabs: the nine pages in tab order, which builder fills each, which exist
+// only with their hardware, and collecting them all. Shared by the window
+// and the text report, so both show the same tabs in the same order.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "probe.h"
+
+namespace tabs {
+
+// In display order.
+enum class Id { Cpu = 0, Topo, Gpu, Board, Memory, Disk, Pci, Usb, Net };
+constexpr int COUNT = 9;
+
+struct Info {
+    Id id;
+    const char* title_key;  // translation key of the tab title
+    const char* name;       // stack child name ("cpu", "topo" ...)
+    bool optional;          // shown only while its has-function says so
+};
+// One entry per Id, in display order (INFO[int(id)].id == id).
+extern const Info INFO[COUNT];
+inline const Info& info(Id id) { return INFO[static_cast<int>(id)]; }
+
+// Indexed by int(Id): the caller's page of each tab (never null), the stored
+// selection of each (-1 = all; the mainboard's is ignored), and which tabs
+// exist after a collection.
+using Pages = std::array<probe::Page*, COUNT>;
+using Selections = std::array<int, COUNT>;
+using Present = std::array<bool, COUNT>;
+
+constexpr Selections ALL = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The page builder of one tab (collect_board takes no selection).
+probe::Page collect(Id id, int selection);
+
+// Collects every page into `pages`: CPU, topology, mainboard and memory, then
+// graphics, PCI, storage, USB and network each only when its has-function
+// (called exactly once) is true. A page whose has-function is false is left
+// as it was. Returns which tabs exist: the fixed four always.
+Present collect_all(const Pages& pages, const Selections& selections);
+
+// The tabs that exist, in display order.
+std::vector<Id> shown(const Present& present);
+
+// Applies a language to everything but widgets: translations ("auto" or ""
+// follows the system) and the number separators of that language.
+void apply_language(const std::string& code);
+
+}  // namespace tabs
