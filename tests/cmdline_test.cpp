@@ -222,6 +222,14 @@ TEST(Program, ReportReadsNoSettingsAndOpensNoDisplay) {
     fixture::TempDir dir;
     std::string log = dir.path() + "/trace";
     std::vector<std::string> env = spawn_kit::clean_env();
+    // the leak checker cannot run under ptrace
+    bool asan = false;
+    for (std::string& e : env)
+        if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+            e += ":detect_leaks=0";
+            asan = true;
+        }
+    if (!asan) env.push_back("ASAN_OPTIONS=detect_leaks=0");
     env.push_back("HOME=" + home.real("/home"));
     env.push_back("XDG_CONFIG_HOME=" + home.real("/config"));
     env.push_back("DISPLAY=:4711");

@@ -62,6 +62,9 @@ struct Case {
     const char* tree;     // else a fixture::Tree description
 };
 
+// gtest names a case by this instead of dumping its bytes
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case CASES[] = {
     {"tree-empty", nullptr, ""},
     {"tree-laptop", nullptr, LAPTOP},
