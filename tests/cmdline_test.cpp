@@ -13,6 +13,7 @@
 
 #include "cmdline.h"
 #include "fixture_kit.h"
+#include "i18n.h"
 #include "spawn_kit.h"
 
 namespace {
@@ -209,6 +210,29 @@ TEST(Program, RootCollectStatusFollowsTheData) {
     if (::geteuid() != 0) {
         EXPECT_EQ(r.status, 1) << "a normal user has no privileged data";
     }
+}
+
+// The report's language is the system's; a settings file choosing another
+// one is never read.
+TEST(Program, ReportFollowsTheSystemLanguage) {
+    I18n& i18n = I18n::instance();
+    const std::string previous = i18n.language();
+    i18n.set_language("de");
+    const std::string german_title = std::string("\u2550\u2550 ") + tr("tree.cpu") + " ";
+    i18n.set_language("en");
+    const std::string english_title = std::string("\u2550\u2550 ") + tr("tree.cpu") + " ";
+    i18n.set_language(previous);
+    ASSERT_NE(german_title, english_title);
+
+    fixture::Tree home("/.config/Corvella/settings.json = {\"language\": \"en\"}\n");
+    spawn_kit::Options opt;
+    opt.env = {"PATH=/usr/bin:/bin", "LANG=de_DE.UTF-8", "HOME=" + home.root()};
+    spawn_kit::Result r = corvella({"--report"}, opt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(german_title), std::string::npos) << r.out;
+    opt.env = {"PATH=/usr/bin:/bin", "LANG=C", "HOME=" + home.root()};
+    r = corvella({"--report"}, opt);
+    EXPECT_NE(r.out.find(english_title), std::string::npos) << r.out;
 }
 
 // What the report opens and connects to, as strace sees it: no settings
