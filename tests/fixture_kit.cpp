@@ -208,6 +208,23 @@ std::vector<std::string> shared_files(const std::string& sub, const std::string&
 
 std::string source_dir() { return CORVELLA_SOURCE_DIR; }
 
+Env::Env(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_was_set = old != nullptr;
+    if (old) m_previous = old;
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+
+Env::~Env() {
+    if (m_was_set)
+        ::setenv(m_name.c_str(), m_previous.c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
+}
+
 Root::Root(const std::string& root) : m_previous(util::fixture_root()) { util::set_fixture_root(root); }
 
 Root::~Root() { util::set_fixture_root(m_previous); }

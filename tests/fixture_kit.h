@@ -83,6 +83,21 @@ private:
     std::string m_previous;
 };
 
+// Sets an environment variable (nullptr: unsets it) for the object's
+// lifetime; the previous state comes back afterwards.
+class Env {
+public:
+    Env(const char* name, const char* value);
+    ~Env();
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    std::string m_name;
+    bool m_was_set = false;
+    std::string m_previous;
+};
+
 // Unescapes the content syntax of Tree descriptions.
 std::string unescape(const std::string& s);
 // Names of a shared fixture subfolder's entries ending in `suffix`, sorted.
