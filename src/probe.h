@@ -184,12 +184,18 @@ void refresh_live_net(Page& page);
 // PCIe generation and width of a link ("PCIe 4.0 ×16"); empty for gts <= 0.
 std::string pcie_link_text(double gts, unsigned int width);
 
-// Inside a snap: the translated hint to connect interface `iface`; else "".
+// SNAP_NAME when it is a name snapd gives (lower-case letters, digits and
+// single inner hyphens, at most 40); empty outside a snap and for any other
+// value. Use it, never SNAP_NAME itself, in a command the user is shown.
+std::string snap_name();
+// Inside a snap: the translated hint to connect interface `iface`, with the
+// command to run; "" outside a snap (or when snap_name() is empty).
 std::string snap_hint(const std::string& iface);
-// Inside a snap: the interfaces found missing, in the order hardware-observe,
-// system-observe, network-observe; empty outside a snap.
+// Inside a snap (snap_name() not empty): the interfaces found missing, in the
+// order hardware-observe, system-observe, network-observe; else empty.
 std::vector<std::string> missing_snap_permissions();
-// Vendor and model of the computer, else its host name.
+// Vendor and model of the computer, else its host name (common.unknown when
+// the system does not name itself).
 std::string machine_line();
 
 }  // namespace probe

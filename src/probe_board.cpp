@@ -1,5 +1,6 @@
 #include "probe_board.h"
 
+#include <cstdlib>
 #include <sys/utsname.h>
 
 #include "i18n.h"
@@ -33,6 +34,24 @@ bool host_name(std::string& name) {
     return true;
 }
 
+// A snap's name as snapd allows it: 1 to 40 lower-case letters, digits and
+// hyphens, at least one letter, no hyphen at either end or next to another.
+bool valid_snap_name(const std::string& name) {
+    if (name.empty() || name.size() > 40) return false;
+    if (name.front() == '-' || name.back() == '-') return false;
+    bool letter = false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            letter = true;
+        else if (c == '-') {
+            if (name[i - 1] == '-') return false;
+        } else if (c < '0' || c > '9')
+            return false;
+    }
+    return letter;
+}
+
 }  // namespace
 
 bool is_placeholder(const std::string& value) {
@@ -46,6 +65,41 @@ bool is_placeholder(const std::string& value) {
 std::string dmi(const std::string& attr) {
     std::string v = util::read_file("/sys/class/dmi/id/" + attr);
     return is_placeholder(v) ? std::string() : v;
+}
+
+std::string snap_name() {
+    const char* v = std::getenv("SNAP_NAME");
+    std::string name = v ? v : "";
+    return valid_snap_name(name) ? name : std::string();
+}
+
+std::string snap_hint(const std::string& iface) {
+    // The hint ends in a command the user pastes into a terminal: only a
+    // name snapd could have given reaches it.
+    std::string name = snap_name();
+    if (name.empty()) return {};
+    return I18n::instance().trf("msg.snap_connect", iface, name, iface);
+}
+
+std::vector<std::string> missing_snap_permissions() {
+    std::vector<std::string> missing;
+    if (snap_name().empty()) return missing;
+    // Without hardware-observe the block devices and the DMI identity are
+    // hidden. A machine without DMI (no board_vendor at all) gains nothing
+    // from the interface, so only an attribute that exists but reads empty
+    // counts.
+    const std::string vendor = "/sys/class/dmi/id/board_vendor";
+    if (util::list_dir("/sys/block").empty() ||
+        (util::path_exists(vendor) && util::read_file(vendor).empty()))
+        missing.push_back("hardware-observe");
+    if (util::read_file("/var/lib/snapd/hostfs/etc/os-release").empty()) missing.push_back("system-observe");
+    for (const std::string& name : util::list_dir("/sys/class/net")) {
+        if (name == "lo") continue;
+        if (util::read_file("/sys/class/net/" + name + "/operstate").empty())
+            missing.push_back("network-observe");
+        break;  // only the first interface besides lo is tested
+    }
+    return missing;
 }
 
 std::string machine_line() {

@@ -1,0 +1,116 @@
+// Helpers every page shares: the snap hints and the permission check.
+#include <gtest/gtest.h>
+
+#include "fixture_kit.h"
+#include "i18n.h"
+#include "probe.h"
+#include "probe_board.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A snap whose three interfaces are connected (the drive comes per case).
+const char CONNECTED[] = R"(
+    /sys/block/
+    /sys/class/dmi/id/board_vendor = ASUSTeK COMPUTER INC.\n
+    /var/lib/snapd/hostfs/etc/os-release = NAME="Debian GNU/Linux"\n
+    /sys/class/net/lo/operstate = unknown\n
+    /sys/class/net/enp3s0/operstate = up\n
+    /sys/class/net/wlp4s0/operstate = down\n
+)";
+
+TEST(SnapHint, OnlyInsideASnapWithAValidName) {
+    {
+        fixture::Env e("SNAP_NAME", nullptr);
+        EXPECT_EQ(probe::snap_name(), "");
+        EXPECT_EQ(probe::snap_hint("hardware-observe"), "");
+    }
+    const char* valid[] = {"corvella", "corvella-beta", "cpu-x2", "0ad", "a", "abcdefghijklmnopqrstuvwxyz0123456789abcd"};
+    for (const char* name : valid) {
+        SCOPED_TRACE(name);
+        fixture::Env e("SNAP_NAME", name);
+        EXPECT_EQ(probe::snap_name(), name);
+        std::string hint = probe::snap_hint("network-observe");
+        EXPECT_NE(hint, "");
+        // With the translation tables in place the hint ends in the command.
+        if (std::string(tr("msg.snap_connect")) != "msg.snap_connect") {
+            EXPECT_NE(hint.find(std::string("snap connect ") + name + ":network-observe"), std::string::npos)
+                << hint;
+        }
+    }
+    // Whatever reaches the hint is pasted into a shell: anything snapd would
+    // not name a snap is treated as no snap name at all.
+    const char* invalid[] = {"",
+                             "corvella; rm -rf ~",
+                             "$(reboot)",
+                             "Corvella",
+                             "corvella_beta",
+                             "-corvella",
+                             "corvella-",
+                             "cor--vella",
+                             "12345",
+                             "corvella\nsudo reboot",
+                             "cor vella",
+                             "abcdefghijklmnopqrstuvwxyz0123456789abcde"};
+    for (const char* name : invalid) {
+        SCOPED_TRACE(name);
+        fixture::Env e("SNAP_NAME", name);
+        EXPECT_EQ(probe::snap_name(), "");
+        EXPECT_EQ(probe::snap_hint("hardware-observe"), "");
+        fixture::Tree t;  // nothing visible: every interface would be missing
+        fixture::Root root(t.root());
+        EXPECT_EQ(probe::missing_snap_permissions(), Names{});
+    }
+}
+
+TEST(SnapPermissions, FoundMissingFromWhatIsHidden) {
+    struct Case {
+        const char* what;
+        const char* snap;    // SNAP_NAME, nullptr unset
+        bool block;          // /sys/block lists a drive
+        std::string change;  // tree lines replacing or adding to CONNECTED
+        Names missing;
+    };
+    const std::string hidden_all =
+        "/sys/class/dmi/id/board_vendor =\n/var/lib/snapd/hostfs/etc/os-release =\n"
+        "/sys/class/net/enp3s0/operstate =\n";
+    const Case cases[] = {
+        {"outside a snap", nullptr, false, hidden_all, {}},
+        {"an empty snap name is no snap", "", false, hidden_all, {}},
+        {"everything connected", "corvella", true, "", {}},
+        {"nothing connected", "corvella", false, hidden_all,
+         {"hardware-observe", "system-observe", "network-observe"}},
+        {"no block devices", "corvella", false, "", {"hardware-observe"}},
+        {"DMI hidden", "corvella", true, "/sys/class/dmi/id/board_vendor =", {"hardware-observe"}},
+        {"DMI unreadable", "corvella", true, "/sys/class/dmi/id/board_vendor -> /denied", {"hardware-observe"}},
+        {"host release hidden", "corvella", true, "/var/lib/snapd/hostfs/etc/os-release =", {"system-observe"}},
+        {"first interface state hidden", "corvella", true, "/sys/class/net/enp3s0/operstate =",
+         {"network-observe"}},
+        {"only the first interface besides lo counts", "corvella", true, "/sys/class/net/wlp4s0/operstate =", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::Env e("SNAP_NAME", c.snap);
+        fixture::Tree t(CONNECTED);
+        if (c.block) t.link("/sys/block/sda", "../devices/pci0000:00/0000:00:17.0/ata1/host0/block/sda");
+        t.add(c.change);
+        fixture::Root root(t.root());
+        EXPECT_EQ(probe::missing_snap_permissions(), c.missing);
+    }
+}
+
+TEST(SnapPermissions, NoInterfaceIsClaimedThatWouldNotHelp) {
+    fixture::Env e("SNAP_NAME", "corvella");
+    // A machine without DMI (a small board, most virtual machines) and with
+    // only the loopback interface: connecting an interface changes nothing.
+    fixture::Tree t(R"(
+        /sys/block/vda/
+        /var/lib/snapd/hostfs/etc/os-release = ID=debian\n
+        /sys/class/net/lo/operstate = unknown\n
+    )");
+    fixture::Root root(t.root());
+    EXPECT_EQ(probe::missing_snap_permissions(), Names{});
+}
+
+}  // namespace
