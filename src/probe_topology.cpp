@@ -1,9 +1,651 @@
-// The topology page.
-#include "probe.h"
+// The topology page: packages, NUMA nodes, shared caches, cores and threads of
+// the machine or of one package, drawn as a tree and listed in cards.
+#include "probe_topology.h"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <utility>
+
+#include "i18n.h"
+#include "util.h"
 
 namespace probe {
+namespace topo {
 
-// STUB until the topology page builder lands: an empty page.
-Page collect_topology(int) { return Page(); }
+namespace {
+
+const std::string CPU_DIR = "/sys/devices/system/cpu";
+const std::string NODE_DIR = "/sys/devices/system/node";
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::vector<int32_t> sorted_unique(std::vector<int32_t> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// The processors that have a cpuN directory, for kernels without a present file.
+std::vector<int32_t> cpu_dirs() {
+    std::vector<int32_t> out;
+    for (const std::string& name : util::list_dir(CPU_DIR, "cpu")) {
+        std::string num = name.substr(3);
+        if (!all_digits(num)) continue;
+        int64_t v = util::to_i64(num, -1);
+        if (v >= 0 && v <= INT32_MAX) out.push_back(static_cast<int32_t>(v));
+        if (out.size() >= LIST_CAP) break;
+    }
+    return sorted_unique(std::move(out));
+}
+
+// A topology id: a number of 0 or more, else -1 (missing, "-1", no number).
+int64_t read_id(const std::string& path) {
+    int64_t v = util::to_i64(util::read_file(path), -1);
+    return v >= 0 && v <= INT32_MAX ? v : -1;
+}
+
+// The first of the attributes in `dir` that holds text, prefixed with its index
+// so that a list and a mask never compare equal; empty when none does.
+std::string first_text(const std::string& dir, std::initializer_list<const char*> names) {
+    char tag = 'a';
+    for (const char* n : names) {
+        std::string s = util::read_file(dir + "/" + n);
+        if (!s.empty()) return std::string(1, tag) + s;
+        ++tag;
+    }
+    return std::string();
+}
+
+// Ascending numbers in the kernel's list form ("0-3,8").
+std::string kernel_list(const std::vector<int32_t>& cpus) {
+    std::string out;
+    for (size_t i = 0; i < cpus.size();) {
+        size_t j = i;
+        while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+        if (!out.empty()) out += ',';
+        out += std::to_string(cpus[i]);
+        if (j > i) out += "-" + std::to_string(cpus[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Topo::is_online(int32_t cpu) const { return std::binary_search(online.begin(), online.end(), cpu); }
+
+std::vector<int32_t> parse_cpu_list(const std::string& list) {
+    std::vector<int32_t> out;
+    for (const std::string& raw : util::split(list, ',')) {
+        if (out.size() >= LIST_CAP) break;
+        std::string part = util::trim(raw);
+        if (part.empty()) continue;
+        size_t dash = part.find('-');
+        if (dash == std::string::npos) {
+            int64_t v = util::to_i64(part, 0);
+            if (v >= 0 && v <= INT32_MAX) out.push_back(static_cast<int32_t>(v));
+            continue;
+        }
+        int64_t a = util::to_i64(part.substr(0, dash), 0);
+        int64_t b = util::to_i64(part.substr(dash + 1), 0);
+        if (b < a || a < 0 || a > INT32_MAX) continue;
+        b = std::min<int64_t>({b, INT32_MAX, a + static_cast<int64_t>(RANGE_CAP) - 1});
+        for (int64_t v = a; v <= b && out.size() < LIST_CAP; ++v) out.push_back(static_cast<int32_t>(v));
+    }
+    return out;
+}
+
+std::vector<int32_t> parse_cpu_mask(const std::string& mask) {
+    std::string t = util::trim(mask);
+    std::vector<int32_t> out;
+    size_t bit = 0;
+    for (size_t i = t.size(); i-- > 0 && bit < LIST_CAP;) {
+        char c = t[i];
+        if (c == ',') continue;
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            return {};
+        for (int b = 0; b < 4; ++b)
+            if ((v >> b) & 1) out.push_back(static_cast<int32_t>(bit + b));
+        bit += 4;
+    }
+    return out;
+}
+
+std::string to_ranges(std::vector<int32_t> cpus) {
+    cpus = sorted_unique(std::move(cpus));
+    std::vector<std::string> items;
+    for (size_t i = 0; i < cpus.size();) {
+        size_t j = i;
+        while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+        if (j - i >= 2) {
+            items.push_back(std::to_string(cpus[i]) + "\u2013" + std::to_string(cpus[j]));
+        } else {
+            for (size_t k = i; k <= j; ++k) items.push_back(std::to_string(cpus[k]));
+        }
+        i = j + 1;
+    }
+    return util::join(items, ", ");
+}
+
+std::string cpu_path(int32_t cpu, const std::string& tail) {
+    std::string p = CPU_DIR + "/cpu" + std::to_string(cpu);
+    if (!tail.empty()) p += "/" + tail;
+    return p;
+}
+
+std::vector<CacheIndex> read_caches(int32_t cpu) {
+    std::vector<CacheIndex> out;
+    std::string base = cpu_path(cpu, "cache");
+    for (const std::string& entry : util::list_dir(base, "index")) {
+        std::string d = base + "/" + entry;
+        CacheIndex c;
+        int64_t level = util::to_i64(util::read_file(d + "/level"), 0);
+        c.level = level >= 0 && level <= INT32_MAX ? static_cast<int32_t>(level) : 0;
+        c.type = util::read_file(d + "/type");
+        // The mask where there is one: old kernels write no list, and where a
+        // dump's two disagree the trusted tools follow the mask.
+        std::vector<int32_t> mask = parse_cpu_mask(util::read_file(d + "/shared_cpu_map"));
+        c.shared = !mask.empty() ? kernel_list(mask) : util::read_file(d + "/shared_cpu_list");
+        c.size = util::read_file(d + "/size");
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::string size_text(const std::string& raw) {
+    uint64_t v = util::to_u64(raw, 0);
+    std::string t = util::trim(raw);
+    if (!t.empty()) {
+        char last = t.back();
+        uint64_t mult = 1;
+        if (last == 'K' || last == 'k') mult = 1024;
+        if (last == 'M' || last == 'm') mult = 1024ull * 1024;
+        if (last == 'G' || last == 'g') mult = 1024ull * 1024 * 1024;
+        v = v <= UINT64_MAX / mult ? v * mult : 0;
+    }
+    return v != 0 ? util::fmt_bytes(v) : raw;
+}
+
+std::string cache_size_of(const std::vector<CacheIndex>& caches, int32_t level) {
+    for (const CacheIndex& c : caches)
+        if (c.level == level) return size_text(c.size);
+    return std::string();
+}
+
+std::string cache_size_of(int32_t cpu, int32_t level) { return cache_size_of(read_caches(cpu), level); }
+
+std::string shared_list_of(const std::vector<CacheIndex>& caches, int32_t level) {
+    for (const CacheIndex& c : caches)
+        if (c.level == level && c.type != "Instruction") return c.shared;
+    return std::string();
+}
+
+std::string shared_list_of(int32_t cpu, int32_t level) { return shared_list_of(read_caches(cpu), level); }
+
+Topo read_topology() {
+    Topo t;
+    t.present = sorted_unique(parse_cpu_list(util::read_file(CPU_DIR + "/present")));
+    if (t.present.empty()) t.present = cpu_dirs();
+    std::string online = util::read_file(CPU_DIR + "/online");
+    if (!online.empty()) {
+        t.online = sorted_unique(parse_cpu_list(online));
+    } else {
+        // Without the list, each processor's own switch; the boot processor
+        // usually has none and is online.
+        for (int32_t cpu : t.present)
+            if (util::read_file(cpu_path(cpu, "online")) != "0") t.online.push_back(cpu);
+    }
+
+    // Packages and cores are the kernel's sibling groups, split further by
+    // the ids (a Bulldozer module lists its two cores as siblings).
+    struct Group {
+        std::set<int64_t> ids;  // physical_package_id values seen in the group
+        int32_t id = 0;
+    };
+    std::vector<Group> groups;
+    std::map<std::string, size_t> group_of;
+    struct Placed {
+        int32_t cpu;
+        size_t group;
+        std::string core;  // core group key within the package
+    };
+    std::vector<Placed> placed;
+    for (int32_t cpu : t.present) {
+        std::string dir = cpu_path(cpu, "topology");
+        int64_t pkg = read_id(dir + "/physical_package_id");
+        int64_t die = read_id(dir + "/die_id");
+        int64_t cluster = read_id(dir + "/cluster_id");
+        int64_t core = read_id(dir + "/core_id");
+        if (die >= 0) t.die[cpu] = static_cast<int32_t>(die);
+        if (cluster >= 0) t.cluster[cpu] = static_cast<int32_t>(cluster);
+        if (core >= 0) t.core[cpu] = static_cast<int32_t>(core);
+
+        // Processors share a package (a core) when they show the same sibling
+        // list and the same id: whichever of the two tells them apart wins.
+        std::string key = first_text(dir, {"package_cpus_list", "core_siblings_list", "package_cpus", "core_siblings"});
+        if (key.empty() && pkg < 0) continue;  // no package known: not placed
+        key += "|" + std::to_string(pkg);
+        auto ins = group_of.emplace(key, groups.size());
+        if (ins.second) groups.emplace_back();
+        Group& g = groups[ins.first->second];
+        if (pkg >= 0) g.ids.insert(pkg);
+
+        std::string ckey = first_text(dir, {"core_cpus_list", "thread_siblings_list", "core_cpus", "thread_siblings"});
+        if (ckey.empty() && core < 0) ckey = "cpu" + std::to_string(cpu);  // a core of its own
+        ckey += "|" + std::to_string(core);
+        placed.push_back({cpu, ins.first->second, ckey});
+    }
+
+    // The kernel's ids name the packages when each group has exactly one and no
+    // two groups share it; otherwise the groups are numbered in order.
+    bool ids_ok = true;
+    std::set<int64_t> used;
+    for (const Group& g : groups)
+        if (g.ids.size() != 1 || !used.insert(*g.ids.begin()).second) ids_ok = false;
+    for (size_t i = 0; i < groups.size(); ++i)
+        groups[i].id = ids_ok ? static_cast<int32_t>(*groups[i].ids.begin()) : static_cast<int32_t>(i);
+
+    std::map<std::pair<size_t, std::string>, int32_t> core_no;
+    for (const Placed& p : placed) {
+        int32_t id = groups[p.group].id;
+        t.package[p.cpu] = id;
+        t.by_package[id].push_back(p.cpu);
+        auto ins = core_no.emplace(std::make_pair(p.group, p.core), static_cast<int32_t>(core_no.size()));
+        t.core_key[p.cpu] = ins.first->second;
+    }
+
+    for (const std::string& name : util::list_dir(NODE_DIR, "node")) {
+        std::string num = name.substr(4);
+        if (!all_digits(num)) continue;
+        int64_t id = util::to_i64(num, -1);
+        if (id < 0 || id > INT32_MAX) continue;
+        std::string dir = NODE_DIR + "/" + name;
+        std::string list = util::read_file(dir + "/cpulist");
+        std::vector<int32_t> cpus = !list.empty() ? parse_cpu_list(list) : parse_cpu_mask(util::read_file(dir + "/cpumap"));
+        t.by_node[static_cast<int32_t>(id)] = sorted_unique(std::move(cpus));
+    }
+    for (const auto& n : t.by_node)
+        for (int32_t cpu : n.second) t.node_of[cpu] = n.first;
+    if (!t.by_node.empty()) {
+        // A processor that no node lists (the kernel drops offline ones from
+        // the lists on some architectures) may still carry its node link.
+        for (int32_t cpu : t.present) {
+            if (t.node_of.count(cpu)) continue;
+            for (const std::string& name : util::list_dir(cpu_path(cpu, ""), "node")) {
+                std::string num = name.substr(4);
+                int64_t id = all_digits(num) ? util::to_i64(num, -1) : -1;
+                if (id >= 0 && id <= INT32_MAX && t.by_node.count(static_cast<int32_t>(id))) {
+                    t.node_of[cpu] = static_cast<int32_t>(id);
+                    break;
+                }
+            }
+        }
+    }
+    return t;
+}
+
+unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus) {
+    std::set<int32_t> cores;
+    for (int32_t cpu : cpus) {
+        auto it = t.core_key.find(cpu);
+        if (it != t.core_key.end()) cores.insert(it->second);
+    }
+    return static_cast<unsigned>(cores.size());
+}
+
+unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus) {
+    unsigned n = 0;
+    for (int32_t cpu : cpus) n += t.core_key.count(cpu) ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+// Order of CPU-list texts: numbers by value ("16-23" before "104-111"), "-"
+// (no list) first; texts that only differ in leading zeros by their bytes.
+struct ListOrder {
+    bool operator()(const std::string& a, const std::string& b) const {
+        if (a == "-" || b == "-") return a == "-" && b != "-";
+        if (util::natural_less(a, b)) return true;
+        if (util::natural_less(b, a)) return false;
+        return a < b;
+    }
+};
+
+const std::vector<CacheIndex>& caches_of(const std::map<int32_t, std::vector<CacheIndex>>& caches, int32_t cpu) {
+    static const std::vector<CacheIndex> NONE;
+    auto it = caches.find(cpu);
+    return it == caches.end() ? NONE : it->second;
+}
+
+// Total memory of a NUMA node from its meminfo; empty when not known.
+std::string node_memory(int32_t node) {
+    for (const std::string& line : util::read_lines(NODE_DIR + "/node" + std::to_string(node) + "/meminfo")) {
+        size_t colon = line.find(':');
+        if (line.find("MemTotal") == std::string::npos || colon == std::string::npos) continue;
+        uint64_t kib = util::to_u64(util::trim(line.substr(colon + 1)), UINT64_MAX);
+        return kib <= UINT64_MAX / 1024 ? util::fmt_bytes(kib * 1024) : std::string();
+    }
+    return std::string();
+}
+
+TopoNode make_node(TopoNode::Kind kind, std::string label, std::string detail) {
+    TopoNode n;
+    n.kind = kind;
+    n.label = std::move(label);
+    n.detail = std::move(detail);
+    return n;
+}
+
+TopoNode thread_node(const Topo& t, int32_t cpu) {
+    TopoNode n = make_node(TopoNode::Kind::Thread, std::to_string(cpu), "");
+    n.cpu = cpu;
+    n.online = t.is_online(cpu);
+    return n;
+}
+
+}  // namespace
+
+TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
+                    const std::map<int32_t, std::vector<CacheIndex>>& caches) {
+    TopoNode root = make_node(TopoNode::Kind::Machine, tr("tree.computer"), "");
+    bool has_numa = t.by_node.size() > 1;
+    // Processors that no node lists go into an untitled group after the nodes.
+    const int64_t NO_NODE = INT64_MAX;
+    std::map<int64_t, std::vector<int32_t>> level1;
+    for (int32_t cpu : scope) {
+        int64_t key = 0;
+        if (has_numa) {
+            auto it = t.node_of.find(cpu);
+            key = it != t.node_of.end() ? it->second : NO_NODE;
+        }
+        level1[key].push_back(cpu);
+    }
+    for (const auto& group : level1) {
+        TopoNode numa = make_node(TopoNode::Kind::Numa, "", "");
+        if (has_numa && group.first != NO_NODE) {
+            int32_t id = static_cast<int32_t>(group.first);
+            numa.label = "NUMA " + std::to_string(id);
+            numa.detail = node_memory(id);
+        }
+        std::map<int32_t, std::vector<int32_t>> by_pkg;
+        std::vector<int32_t> loose;  // no package known
+        for (int32_t cpu : group.second) {
+            auto it = t.package.find(cpu);
+            if (it != t.package.end())
+                by_pkg[it->second].push_back(cpu);
+            else
+                loose.push_back(cpu);
+        }
+        for (const auto& pkg : by_pkg) {
+            TopoNode p = make_node(TopoNode::Kind::Package, I18n::instance().trf("tree.socket_n", pkg.first),
+                                   I18n::instance().trf("summary.n_cores", static_cast<int>(count_cores(t, pkg.second))));
+            std::map<std::string, std::vector<int32_t>, ListOrder> by_l3;
+            for (int32_t cpu : pkg.second) {
+                std::string key = shared_list_of(caches_of(caches, cpu), 3);
+                by_l3[key.empty() ? "-" : key].push_back(cpu);
+            }
+            for (const auto& l3 : by_l3) {
+                bool grouped = l3.first != "-";
+                TopoNode cache;
+                if (grouped)
+                    cache = make_node(TopoNode::Kind::Cache, "L3", cache_size_of(caches_of(caches, l3.second.front()), 3));
+                TopoNode& parent = grouped ? cache : p;
+                // cores by core id (the processor number without one), then by core
+                std::map<std::pair<int64_t, int32_t>, std::vector<int32_t>> by_core;
+                for (int32_t cpu : l3.second) {
+                    auto c = t.core.find(cpu);
+                    int64_t label = c != t.core.end() ? c->second : cpu;
+                    auto k = t.core_key.find(cpu);
+                    by_core[{label, k != t.core_key.end() ? k->second : -1 - cpu}].push_back(cpu);
+                }
+                for (const auto& core : by_core) {
+                    TopoNode c = make_node(TopoNode::Kind::Core, std::to_string(core.first.first),
+                                           cache_size_of(caches_of(caches, core.second.front()), 2));
+                    for (int32_t cpu : core.second) c.children.push_back(thread_node(t, cpu));
+                    parent.children.push_back(std::move(c));
+                }
+                if (grouped) p.children.push_back(std::move(cache));
+            }
+            numa.children.push_back(std::move(p));
+        }
+        for (int32_t cpu : loose) numa.children.push_back(thread_node(t, cpu));
+        root.children.push_back(std::move(numa));
+    }
+    return root;
+}
+
+TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope) {
+    std::map<int32_t, std::vector<CacheIndex>> caches;
+    for (int32_t cpu : scope) caches[cpu] = read_caches(cpu);
+    return build_tree(t, scope, caches);
+}
+
+// ---- The page ----------------------------------------------------------------
+
+namespace {
+
+using CacheMap = std::map<int32_t, std::vector<CacheIndex>>;
+
+Row table_row(std::string name, std::string note, std::vector<std::string> cols) {
+    Row r(std::move(name), "", std::move(note), false, "", "");
+    r.cols = std::move(cols);
+    return r;
+}
+
+Card rows_card(const char* title_key) {
+    Card c;
+    c.title = tr(title_key);
+    return c;
+}
+
+int as_int(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+
+Card sockets_card(const Topo& t, int package) {
+    Card card = rows_card("f.sockets");
+    I18n& i18n = I18n::instance();
+    for (const auto& p : t.by_package) {
+        if (package >= 0 && p.first != package) continue;
+        card.rows.push_back(table_row(i18n.trf("tree.socket_n", p.first), "physical_package_id",
+                                      {i18n.trf("summary.n_cores", as_int(count_cores(t, p.second))),
+                                       i18n.trf("summary.n_threads", as_int(p.second.size())), to_ranges(p.second)}));
+    }
+    return card;
+}
+
+Card numa_card(const Topo& t, int package) {
+    Card card = rows_card("tree.numa");
+    for (const auto& n : t.by_node) {
+        std::vector<int32_t> shown;
+        for (int32_t cpu : n.second) {
+            auto it = t.package.find(cpu);
+            if (package < 0 || (it != t.package.end() && it->second == package)) shown.push_back(cpu);
+        }
+        if (package >= 0 && shown.empty()) continue;
+        card.rows.push_back(
+            table_row("node" + std::to_string(n.first), "cpulist", {to_ranges(shown), node_memory(n.first)}));
+    }
+    for (const auto& n : t.by_node) {
+        std::string d = util::read_file(NODE_DIR + "/node" + std::to_string(n.first) + "/distance");
+        if (d.empty()) continue;
+        card.rows.emplace_back(std::string(tr("f.distance")) + " node" + std::to_string(n.first), d, "distance", false,
+                               "", "");
+    }
+    return card;
+}
+
+Card cache_card(const std::vector<int32_t>& scope, const CacheMap& caches) {
+    Card card = rows_card("sec.cache");
+    std::set<std::pair<std::string, std::string>> seen;
+    std::map<std::string, std::map<size_t, uint64_t>> groups;  // label -> share width -> instances
+    std::map<std::string, std::string> sample_size;
+    for (int32_t cpu : scope) {
+        for (const CacheIndex& c : caches_of(caches, cpu)) {
+            if (c.level == 0 || c.shared.empty()) continue;
+            std::string label = "L" + std::to_string(c.level);
+            if (c.type == "Data") label += "d";
+            if (c.type == "Instruction") label += "i";
+            if (!seen.emplace(label, c.shared).second) continue;
+            ++groups[label][parse_cpu_list(c.shared).size()];
+            if (!sample_size.count(label)) sample_size[label] = size_text(c.size);
+        }
+    }
+    I18n& i18n = I18n::instance();
+    for (const auto& g : groups) {
+        std::vector<std::string> parts;
+        for (const auto& w : g.second)
+            parts.push_back(util::fmt_int(w.second) + " × " + i18n.trf("cache.shared_by", as_int(w.first)));
+        std::string summary = util::join(parts, ", ");
+        const std::string& size = sample_size[g.first];
+        card.rows.emplace_back(g.first, size.empty() ? summary : size + "  \u2014  " + summary, "shared_cpu_list", false,
+                               "", "");
+    }
+    return card;
+}
+
+Card cores_card(const Topo& t, const std::vector<int32_t>& scope) {
+    Card card;
+    card.title = tr("tree.cores");
+    card.kind = CardKind::Cores;
+    card.wide = true;
+    std::set<int32_t> seen_core;
+    for (int32_t cpu : scope) {
+        Core c;
+        c.index = cpu;
+        auto p = t.package.find(cpu);
+        c.package = p != t.package.end() ? p->second : -1;
+        auto id = t.core.find(cpu);
+        c.core_id = id != t.core.end() ? id->second : -1;
+        c.online = t.is_online(cpu);
+        // A processor of no known core is not marked as anyone's second thread.
+        auto k = t.core_key.find(cpu);
+        c.first_thread = k == t.core_key.end() || seen_core.insert(k->second).second;
+        c.cur_khz = util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0);
+        card.cores.push_back(std::move(c));
+    }
+    return card;
+}
+
+// Distinct (package, id) pairs of the scope when packages hold more than one
+// id, else 0.
+size_t ids_per_package(const Topo& t, const std::vector<int32_t>& scope, const std::map<int32_t, int32_t>& ids) {
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    std::set<int32_t> packages;
+    for (int32_t cpu : scope) {
+        auto it = ids.find(cpu);
+        if (it == ids.end()) continue;
+        auto p = t.package.find(cpu);
+        int32_t pkg = p != t.package.end() ? p->second : -1;
+        pairs.emplace(pkg, it->second);
+        packages.insert(pkg);
+    }
+    return pairs.size() > packages.size() ? pairs.size() : 0;
+}
+
+Card identification_card(const Topo& t, const std::vector<int32_t>& scope) {
+    Card card = rows_card("sec.identification");
+    auto add = [&card](const char* key, const std::string& value, const char* note) {
+        if (!value.empty()) card.rows.emplace_back(tr(key), value, note, false, "", "");
+    };
+    add("f.cpu_list_present", util::read_file(CPU_DIR + "/present"), "present");
+    add("f.cpu_list_online", util::read_file(CPU_DIR + "/online"), "online");
+    add("f.cpu_list_offline", util::read_file(CPU_DIR + "/offline"), "offline");
+    add("f.smt_control", util::read_file(CPU_DIR + "/smt/control"), "smt/control");
+    if (size_t dies = ids_per_package(t, scope, t.die)) add("f.die_id", util::fmt_int(dies), "die_id");
+    if (size_t clusters = ids_per_package(t, scope, t.cluster))
+        add("f.cluster_id", util::fmt_int(clusters), "cluster_id");
+    return card;
+}
+
+}  // namespace
+
+}  // namespace topo
+
+Page collect_topology(int package) {
+    using namespace topo;
+    Page page;
+    Topo t = read_topology();
+    if (t.present.empty()) return page;
+    I18n& i18n = I18n::instance();
+
+    if (t.by_package.size() >= 2) {
+        page.selector.label = tr("f.sockets");
+        page.selector.options.push_back(tr("value.all"));
+        page.selector.values.push_back(-1);
+        for (const auto& p : t.by_package) {
+            if (p.first == package) page.selector.selected = static_cast<int32_t>(page.selector.values.size());
+            page.selector.options.push_back(i18n.trf("tree.socket_n", p.first));
+            page.selector.values.push_back(p.first);
+        }
+    }
+
+    bool one = package >= 0 && t.by_package.count(package);
+    if (!one) package = -1;
+    const std::vector<int32_t>& scope = one ? t.by_package.at(package) : t.present;
+    unsigned n_cores = count_cores(t, scope);
+    size_t n_threads = scope.size();
+    size_t n_sockets = t.by_package.size();
+
+    page.headline = one ? i18n.trf("tree.socket_n", package) : std::string(tr("sec.topology"));
+    std::vector<std::string> parts;
+    if (!one && n_sockets) parts.push_back(i18n.trf("summary.n_sockets", as_int(n_sockets)));
+    if (n_cores) parts.push_back(i18n.trf("summary.n_cores", as_int(n_cores)));
+    parts.push_back(i18n.trf("summary.n_threads", as_int(n_threads)));
+    page.subline = util::join(parts, "   ·   ");
+
+    auto stat = [&page](const char* key, uint64_t v) { page.stats.push_back({tr(key), util::fmt_int(v), "", ""}); };
+    if (!one && n_sockets) stat("f.sockets", n_sockets);
+    if (!t.by_node.empty()) stat("f.numa_nodes", t.by_node.size());
+    if (n_cores) stat("f.cores_physical", n_cores);
+    stat("f.threads_logical", n_threads);
+    // Threads per core over the processors whose core is known: offline ones
+    // (SMT switched off) do not make a core look like it had more threads.
+    unsigned placed = count_placed(t, scope);
+    if (n_cores && placed % n_cores == 0) stat("f.threads_per_core", placed / n_cores);
+
+    CacheMap caches;
+    for (int32_t cpu : scope) {
+        std::vector<CacheIndex> c = read_caches(cpu);
+        if (!c.empty()) caches.emplace(cpu, std::move(c));
+    }
+
+    auto append = [&page](Card c) {
+        if (!c.empty()) page.cards.push_back(std::move(c));
+    };
+    append(sockets_card(t, package));
+    append(numa_card(t, package));
+    append(cache_card(scope, caches));
+    Card diagram;
+    diagram.title = tr("sec.topology");
+    diagram.subtitle = tr("msg.topo_legend");
+    diagram.kind = CardKind::Diagram;
+    diagram.wide = true;
+    diagram.diagram = build_tree(t, scope, caches);
+    if (!diagram.diagram.children.empty()) page.cards.insert(page.cards.begin(), std::move(diagram));
+    append(cores_card(t, scope));
+    append(identification_card(t, scope));
+    return page;
+}
+
+void refresh_live_topology(Page& page) {
+    for (Card& card : page.cards) {
+        if (card.kind != CardKind::Cores) continue;
+        for (Core& c : card.cores)
+            c.cur_khz = util::to_u64(util::read_file(topo::cpu_path(c.index, "cpufreq/scaling_cur_freq")), 0);
+    }
+}
 
 }  // namespace probe

@@ -1,0 +1,103 @@
+// The processor topology behind the topology page: one snapshot of what the
+// kernel publishes under /sys/devices/system/cpu and /sys/devices/system/node,
+// its reader, and the small helpers of the page (processor lists, cache sizes
+// and sharing lists, core counts, the tree of the diagram card).
+//
+// Packages and cores are the kernel's own groupings: processors belong to one
+// package when they show the same package sibling list, and to one core when
+// they show the same core sibling list (the ids are used where the lists are
+// missing). A processor whose topology is not published (an offline one: the
+// kernel removes its attributes) belongs to no package and no core; it is
+// counted as a logical processor only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "probe.h"
+
+namespace probe {
+namespace topo {
+
+// Most numbers a processor list or mask expands to; a single range stops
+// after RANGE_CAP numbers.
+constexpr std::size_t RANGE_CAP = 8192;
+constexpr std::size_t LIST_CAP = 65536;
+
+// One snapshot; read afresh for every collection of the page.
+struct Topo {
+    std::vector<int32_t> present;  // present processors, ascending, no duplicates
+    std::vector<int32_t> online;   // online processors, ascending, no duplicates
+    // processor -> package id, only for processors whose package is known. The
+    // kernel's physical_package_id when it names every package once; otherwise
+    // (-1 or one id on several packages) the packages numbered 0, 1, ... by
+    // their lowest processor.
+    std::map<int32_t, int32_t> package;
+    std::map<int32_t, int32_t> die;      // processor -> die_id (0 or more)
+    std::map<int32_t, int32_t> cluster;  // processor -> cluster_id (0 or more)
+    std::map<int32_t, int32_t> core;     // processor -> core_id (0 or more), the label
+    // processor -> number of its physical core, distinct for every core of the
+    // machine; only processors with a known package have one.
+    std::map<int32_t, int32_t> core_key;
+    std::map<int32_t, std::vector<int32_t>> by_package;  // package -> its processors
+    std::map<int32_t, std::vector<int32_t>> by_node;     // NUMA node -> its processors
+    // processor -> NUMA node: the highest node that lists it, else the node its
+    // cpuN/nodeM link names; processors of no node have no entry.
+    std::map<int32_t, int32_t> node_of;
+
+    bool is_online(int32_t cpu) const;
+};
+
+// Kernel processor list ("0-3,8"): numbers in text order, duplicates kept; a
+// reversed range gives nothing, a part that is no number gives 0; numbers
+// outside 0 ... 2^31-1 are dropped. At most RANGE_CAP numbers per range and
+// LIST_CAP in all.
+std::vector<int32_t> parse_cpu_list(const std::string& list);
+// Kernel processor mask ("00000000,0000000f", most significant word first):
+// the set bits, ascending; empty for a text that is not a mask. Bits from
+// LIST_CAP on are ignored.
+std::vector<int32_t> parse_cpu_mask(const std::string& mask);
+// Compact display form: sorted, runs of three or more as "0–3" (EN DASH),
+// items joined with ", ".
+std::string to_ranges(std::vector<int32_t> cpus);
+// "/sys/devices/system/cpu/cpuN" and "/" + tail when tail is not empty.
+std::string cpu_path(int32_t cpu, const std::string& tail);
+
+// One cache index directory of one processor.
+struct CacheIndex {
+    int32_t level = 0;
+    std::string type;    // "Data", "Instruction", "Unified"
+    std::string shared;  // sharing processors in list form ("0-7,16-23"), from
+                         // shared_cpu_map, else shared_cpu_list as read
+    std::string size;    // size as read, trimmed ("32K")
+};
+// The index directories of a processor in natural order; empty without any.
+std::vector<CacheIndex> read_caches(int32_t cpu);
+// Display text of a size attribute ("32K" -> 32 KiB); the raw text when it
+// reads as 0 or not at all.
+std::string size_text(const std::string& raw);
+// Size of the first cache of `level` (whatever its type); empty when none.
+std::string cache_size_of(const std::vector<CacheIndex>& caches, int32_t level);
+std::string cache_size_of(int32_t cpu, int32_t level);
+// Sharing list of the first cache of `level` that is not an instruction
+// cache; empty when none.
+std::string shared_list_of(const std::vector<CacheIndex>& caches, int32_t level);
+std::string shared_list_of(int32_t cpu, int32_t level);
+
+Topo read_topology();
+// Distinct physical cores among `cpus`; processors of no known core add none.
+unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus);
+// Processors of `cpus` that belong to a known core.
+unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus);
+
+// The diagram's tree of the processors `scope` (in that order). `caches`
+// holds the cache directories of the scope's processors (read_caches); a
+// processor missing from it has no caches. The second form reads them.
+TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
+                    const std::map<int32_t, std::vector<CacheIndex>>& caches);
+TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope);
+
+}  // namespace topo
+}  // namespace probe
