@@ -212,7 +212,7 @@ Topo read_topology() {
     // Packages and cores are the kernel's sibling groups, split further by
     // the ids (a Bulldozer module lists its two cores as siblings).
     struct Group {
-        std::set<int64_t> ids;  // physical_package_id values seen in the group
+        int64_t kernel_id = -1;  // its physical_package_id, -1 unknown
         int32_t id = 0;
     };
     std::vector<Group> groups;
@@ -239,9 +239,7 @@ Topo read_topology() {
         if (key.empty() && pkg < 0) continue;  // no package known: not placed
         key += "|" + std::to_string(pkg);
         auto ins = group_of.emplace(key, groups.size());
-        if (ins.second) groups.emplace_back();
-        Group& g = groups[ins.first->second];
-        if (pkg >= 0) g.ids.insert(pkg);
+        if (ins.second) groups.push_back({pkg, 0});
 
         std::string ckey = first_text(dir, {"core_cpus_list", "thread_siblings_list", "core_cpus", "thread_siblings"});
         if (ckey.empty() && core < 0) ckey = "cpu" + std::to_string(cpu);  // a core of its own
@@ -249,14 +247,14 @@ Topo read_topology() {
         placed.push_back({cpu, ins.first->second, ckey});
     }
 
-    // The kernel's ids name the packages when each group has exactly one and no
-    // two groups share it; otherwise the groups are numbered in order.
+    // The kernel's ids name the packages when every group has one and no two
+    // groups share it; otherwise the groups are numbered in order.
     bool ids_ok = true;
     std::set<int64_t> used;
     for (const Group& g : groups)
-        if (g.ids.size() != 1 || !used.insert(*g.ids.begin()).second) ids_ok = false;
+        if (g.kernel_id < 0 || !used.insert(g.kernel_id).second) ids_ok = false;
     for (size_t i = 0; i < groups.size(); ++i)
-        groups[i].id = ids_ok ? static_cast<int32_t>(*groups[i].ids.begin()) : static_cast<int32_t>(i);
+        groups[i].id = static_cast<int32_t>(ids_ok ? groups[i].kernel_id : static_cast<int64_t>(i));
 
     std::map<std::pair<size_t, std::string>, int32_t> core_no;
     for (const Placed& p : placed) {
