@@ -50,8 +50,9 @@ int64_t read_id(const std::string& path) {
     return v >= 0 && v <= INT32_MAX ? v : -1;
 }
 
-// The first of the attributes in `dir` that holds text, prefixed with its index
-// so that a list and a mask never compare equal; empty when none does.
+// The first of the attributes in `dir` that holds text, prefixed with a letter
+// for its name, so that a list and a mask never compare equal; empty when none
+// does.
 std::string first_text(const std::string& dir, std::initializer_list<const char*> names) {
     char tag = 'a';
     for (const char* n : names) {
