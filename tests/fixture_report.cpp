@@ -3,12 +3,15 @@
 // Prints the report of the pages collected with every file read below ROOT,
 // exactly as --report prints it. Processor identification comes from the
 // recorded CPUID dump when one is given, and is unavailable otherwise, so the
-// build machine's own processor never shows in a fixture's page.
+// build machine's own processor never shows in a fixture's page. Graphics
+// driver requests are answered from the recordings in the tree's fake render
+// nodes (tests/drm_replay.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cmdline.h"
+#include "drm_replay.h"
 #include "report.h"
 #include "util.h"
 #include "x86id.h"
@@ -39,6 +42,9 @@ int main(int argc, char** argv) {
     else
         cpuid::set_source(cpuid::no_cpuid, nullptr);
     util::set_fixture_root(argv[1]);
+    // DRM requests go to the recordings in the tree's render nodes, never to
+    // a driver of the build machine
+    static fixture::DrmReplay drm_replay;
     // never as root: the privileged data of a fixture come only from --root-collect
     return cmdline::write_all(1, report::system_report(false)) ? 0 : 1;
 }

@@ -158,6 +158,17 @@ TEST(Ids, UsbClassesComeFromTheBuiltInTable) {
     EXPECT_EQ(ids.usb_class(0x3c), "I3C");
     EXPECT_EQ(ids.usb_class(0x04), "");  // the file is not consulted
     EXPECT_EQ(ids.usb_class(0x0c), "");
+
+    // translated rows follow the language, fixed names do not
+    I18n& i18n = I18n::instance();
+    std::string previous = i18n.language();
+    i18n.set_language("en");
+    EXPECT_EQ(ids.usb_class(0x09), "Hub");
+    EXPECT_EQ(ids.usb_class(0x03), "Input device");
+    i18n.set_language("de");
+    EXPECT_EQ(ids.usb_class(0x03), "Eingabegerät");
+    EXPECT_EQ(ids.usb_class(0x0a), "CDC Data");
+    i18n.set_language(previous);
 }
 
 TEST(Ids, FileLocationsAreTriedInOrder) {
