@@ -8,7 +8,7 @@ namespace load {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A field of decimal digits only; false for anything else and for values
 // beyond 64 bits.
@@ -18,11 +18,26 @@ bool digits_u64(const char* p, size_t n, uint64_t& v) {
     for (size_t i = 0; i < n; ++i) {
         if (p[i] < '0' || p[i] > '9') return false;
         uint64_t d = static_cast<uint64_t>(p[i] - '0');
-        if (r > (std::numeric_limits<uint64_t>::max() - d) / 10) return false;
+        constexpr uint64_t LIMIT = std::numeric_limits<uint64_t>::max() / 10;
+        if (r > LIMIT || (r == LIMIT && d > std::numeric_limits<uint64_t>::max() % 10)) return false;
         r = r * 10 + d;
     }
     v = r;
     return true;
+}
+
+bool starts_cpu(const char* p, size_t n) { return n >= 3 && p[0] == 'c' && p[1] == 'p' && p[2] == 'u'; }
+
+// The entry for `key`, found from `hint` onwards first: the processor lines
+// come in ascending order, so the next entry is usually the one wanted.
+template <class Map, class Value>
+typename Map::iterator upsert(Map& m, typename Map::iterator& hint, int32_t key, const Value& v, bool& inserted) {
+    if (hint == m.end() || hint->first != key) hint = m.lower_bound(key);
+    inserted = hint == m.end() || hint->first != key;
+    if (inserted) hint = m.emplace_hint(hint, key, v);
+    typename Map::iterator found = hint;
+    ++hint;
+    return found;
 }
 
 uint64_t add_sat(uint64_t a, uint64_t b) {
@@ -31,11 +46,9 @@ uint64_t add_sat(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-bool CpuLoad::parse_line(const std::string& line, int32_t& cpu, Snapshot& snap) {
-    if (!util::starts_with(line, "cpu")) return false;
+bool CpuLoad::parse_line(const char* p, size_t n, int32_t& cpu, Snapshot& snap) {
+    if (!starts_cpu(p, n)) return false;
     // Fields split at blanks, empty ones dropped ("cpu  1 2" has three).
-    const char* p = line.data();
-    const size_t n = line.size();
     size_t i = 0;
     auto next = [&](const char*& start, size_t& len) {
         while (i < n && is_blank(p[i])) ++i;
@@ -89,13 +102,23 @@ double CpuLoad::ratio(const Snapshot& prev, const Snapshot& cur) {
 }
 
 void CpuLoad::sample() {
-    for (const std::string& line : util::read_lines("/proc/stat")) {
+    // One read; the lines are parsed in place.
+    const std::string all = util::read_file_raw("/proc/stat");
+    auto prev_hint = m_prev.begin();
+    auto load_hint = m_load.begin();
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t nl = all.find('\n', start);
+        size_t end = nl == std::string::npos ? all.size() : nl;
+        const char* line = all.data() + start;
+        size_t len = end - start;
+        start = end + 1;
         int32_t cpu = 0;
         Snapshot snap;
-        if (!parse_line(line, cpu, snap)) {
+        if (!parse_line(line, len, cpu, snap)) {
             // The processor lines come first; the first line of another kind
             // ends them.
-            if (util::starts_with(line, "cpu")) continue;
+            if (starts_cpu(line, len)) continue;
             break;
         }
         if (cpu < 0) {
@@ -103,12 +126,12 @@ void CpuLoad::sample() {
             m_prev_total = snap;
             continue;
         }
-        auto prev = m_prev.find(cpu);
-        if (prev != m_prev.end()) {
-            m_load[cpu] = ratio(prev->second, snap);
+        bool is_new = false;
+        auto prev = upsert(m_prev, prev_hint, cpu, snap, is_new);
+        if (!is_new) {
+            bool unused = false;
+            upsert(m_load, load_hint, cpu, -1.0, unused)->second = ratio(prev->second, snap);
             prev->second = snap;
-        } else {
-            m_prev.emplace(cpu, snap);
         }
     }
 }

@@ -28,7 +28,7 @@ public:
 private:
     // One /proc/stat line: its CPU number (-1 for the all-processor line) and
     // counters; false when it is no processor line with at least 4 counters.
-    static bool parse_line(const std::string& line, int32_t& cpu, Snapshot& snap);
+    static bool parse_line(const char* line, size_t len, int32_t& cpu, Snapshot& snap);
     static double ratio(const Snapshot& prev, const Snapshot& cur);
 
     std::map<int32_t, Snapshot> m_prev;  // counters of each processor's last read line

@@ -1,0 +1,144 @@
+#include "probe_cpu_power.h"
+
+#include <glib.h>
+
+#include <limits>
+
+#include "sensors.h"
+#include "util.h"
+
+namespace probe {
+
+namespace {
+
+const char* const DRIVERS[] = {"k10temp", "coretemp", "zenpower", "cpu_thermal", "k8temp"};
+
+bool is_cpu_sensor(const std::string& name) {
+    for (const char* d : DRIVERS)
+        if (name == d) return true;
+    return false;
+}
+
+// Channels temp1 to temp16: every processor sensor above puts its package
+// or control temperature first, and reading more on every tick would cost a
+// file each.
+constexpr int TEMP_CHANNELS = 16;
+
+int64_t glib_ms() { return g_get_monotonic_time() / 1000; }
+
+ClockMs g_clock = glib_ms;
+
+struct Rapl {
+    RaplState st;
+    bool searched = false;
+};
+
+Rapl& rapl_state() {
+    static Rapl r;
+    return r;
+}
+
+// A counter text of decimal digits only; false for anything else.
+bool counter(const std::string& text, uint64_t& v) {
+    std::string t = util::trim(text);
+    if (t.empty() || t.size() > 20 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    uint64_t r = util::to_u64(t, std::numeric_limits<uint64_t>::max());
+    if (r == std::numeric_limits<uint64_t>::max()) return false;
+    v = r;
+    return true;
+}
+
+}  // namespace
+
+double cpu_temperature(std::string* label_out) {
+    const std::string hwmon = "/sys/class/hwmon";
+    for (const std::string& entry : util::list_dir(hwmon, "hwmon")) {
+        std::string dir = hwmon + "/" + entry;
+        std::string name = util::read_file(dir + "/name");
+        if (!is_cpu_sensor(name)) continue;
+        // AMD's Tctl is a control value that carries an offset on some
+        // models; k10temp (temp2) and zenpower (temp1) then give the real
+        // die temperature as Tdie beside it, and Tctl is passed over.
+        bool skip_tctl = (name == "k10temp" && util::read_file(dir + "/temp2_label") == "Tdie") ||
+                         (name == "zenpower" && util::read_file(dir + "/temp1_label") == "Tdie");
+        double best = -300;
+        std::string label;
+        for (int j = 1; j <= TEMP_CHANNELS; ++j) {
+            std::string base = dir + "/temp" + std::to_string(j);
+            double v = 0;
+            if (!sensors::parse_value(sensors::Kind::Temperature, util::read_file(base + "_input"), v)) continue;
+            if (v <= best) continue;
+            std::string l = util::read_file(base + "_label");
+            if (skip_tctl && l == "Tctl") continue;
+            best = v;
+            label = l.empty() ? name : l;
+        }
+        if (best > -300) {
+            if (label_out) *label_out = label;
+            return best;
+        }
+    }
+    return -300;
+}
+
+const RaplState& rapl() {
+    Rapl& r = rapl_state();
+    if (!r.searched) {
+        r.searched = true;
+        const std::string powercap = "/sys/class/powercap";
+        for (const std::string& entry : util::list_dir(powercap)) {
+            std::string zone = powercap + "/" + entry;
+            if (!util::starts_with(util::read_file(zone + "/name"), "package")) continue;
+            r.st.path = zone;
+            uint64_t max = 0;
+            r.st.max_uj = counter(util::read_file(zone + "/max_energy_range_uj"), max) ? max : 0;
+            r.st.readable = !util::read_file(zone + "/energy_uj").empty();
+            break;
+        }
+    }
+    return r.st;
+}
+
+void sample_rapl() {
+    rapl();
+    RaplState& st = rapl_state().st;
+    if (st.path.empty() || !st.readable) return;
+    uint64_t uj = 0;
+    if (!counter(util::read_file(st.path + "/energy_uj"), uj)) return;  // no reading, no sample
+    int64_t now = g_clock();
+
+    bool primed = st.last_ms != 0;
+    if (primed && now >= st.last_ms && now - st.last_ms < RAPL_MIN_INTERVAL_MS) return;
+    if (primed && now > st.last_ms) {
+        // The energy since the reference; a wrap is only undone with a
+        // maximum that both samples respect. Without one, or when nothing
+        // moved (a stalled counter), nothing is measured.
+        bool wrap_known = st.max_uj != 0 && st.last_uj <= st.max_uj && uj <= st.max_uj;
+        uint64_t energy = 0;
+        bool measured = false;
+        if (uj > st.last_uj) {
+            energy = uj - st.last_uj;
+            measured = true;
+        } else if (uj < st.last_uj && wrap_known) {
+            energy = st.max_uj - st.last_uj + uj;
+            measured = true;
+        }
+        if (uj == st.last_uj) return;  // keep the reference until the counter moves
+        if (measured) {
+            double w = (static_cast<double>(energy) / 1000.0) / static_cast<double>(now - st.last_ms);
+            if (w <= RAPL_MAX_WATT) st.watt = w;
+        }
+    }
+    st.last_uj = uj;
+    st.last_ms = now;
+}
+
+void set_rapl_clock(ClockMs clock) { g_clock = clock ? clock : glib_ms; }
+
+void reset_rapl() {
+    Rapl& r = rapl_state();
+    r.st = RaplState();
+    r.searched = false;
+}
+
+}  // namespace probe
