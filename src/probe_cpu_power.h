@@ -28,9 +28,11 @@ struct RaplState {
 // The process's state; the zone is searched on the first call only.
 const RaplState& rapl();
 // One sample of the energy counter. The first primes; later ones measure the
-// power since the reference sample. A sample closer than MIN_INTERVAL_MS to
-// the reference is ignored (too short to mean anything), and so is one that
-// gives no plausible power; neither moves the reference.
+// power since the reference sample. A sample closer than RAPL_MIN_INTERVAL_MS
+// to the reference, a counter text that is no number and a counter that did
+// not move are ignored and keep the reference. A wrap without a maximum both
+// samples respect, and a figure above RAPL_MAX_WATT, measure nothing but
+// start a new reference. In all these cases `watt` keeps its last value.
 void sample_rapl();
 
 constexpr int64_t RAPL_MIN_INTERVAL_MS = 100;
