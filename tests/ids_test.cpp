@@ -246,8 +246,8 @@ TEST(Ids, DamagedPciLinesAreSkipped) {
 }
 
 TEST(Ids, LineEndsAndTruncationAreTolerated) {
-    hw::Ids ids = hw::Ids::from_text("1002  AMD \r\n\t164e  Raphael\r\n\t73bf  Nav",
-                                     "1d6b  Linux Foundation\r\n\t0002  2.0 root hub\r\n\t00");
+    hw::Ids ids = hw::Ids::from_text("1002  AMD \r\n\t164e  Raphael\r\n\r\n\t73bf  Nav",
+                                     "1d6b  Linux Foundation\r\n\r\n\t0002  2.0 root hub\r\n\t00");
     EXPECT_EQ(ids.pci_vendor(0x1002), "AMD");
     EXPECT_EQ(ids.pci_device(0x1002, 0x164e), "Raphael");
     EXPECT_EQ(ids.pci_device(0x1002, 0x73bf), "Nav");

@@ -108,8 +108,8 @@ struct Line {
     size_t len = 0;
 };
 
-// Calls fn(line) for every line worth looking at: not empty, not a comment,
-// a body after the tabs. Lines that are too long or hold a NUL byte are
+// Calls fn(line) for every line worth looking at: not empty (a lone CR
+// counts as empty), not a comment, a body after the tabs. Lines that are too long or hold a NUL byte are
 // handed over with `damaged` set, so the parser can forget the parent they
 // might have belonged to.
 template <class Fn>
@@ -120,6 +120,7 @@ void for_each_line(const std::string& text, Fn fn) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* e = nl ? nl : end;
         size_t n = static_cast<size_t>(e - p);
+        if (n > 0 && p[n - 1] == '\r') --n;  // a file with CR LF line ends
         if (n > 0 && p[0] != '#') {
             Line l;
             while (static_cast<size_t>(l.depth) < n && p[l.depth] == '\t') ++l.depth;
