@@ -225,6 +225,20 @@ Env::~Env() {
         ::unsetenv(m_name.c_str());
 }
 
+int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void*) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return -1;
+    auto* buf = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(cmd->addr));
+    size_t done = 0;
+    while (done < cmd->data_len) {
+        ssize_t n = ::pread(fd, buf + done, cmd->data_len - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 Root::Root(const std::string& root) : m_previous(util::fixture_root()) { util::set_fixture_root(root); }
 
 Root::~Root() { util::set_fixture_root(m_previous); }

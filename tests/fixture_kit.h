@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "hw/nvme.h"
+
 namespace fixture {
 
 // A temporary directory, removed with everything in it when the object dies.
@@ -97,6 +99,12 @@ private:
     bool m_was_set = false;
     std::string m_previous;
 };
+
+// An NVMe controller recorded as a file: a device node of a fixture tree that
+// is a regular file answers the admin command with its first bytes (the log
+// page); an empty file, or anything else, fails like a node that is no NVMe
+// controller. For hw::set_nvme_admin.
+int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void* user);
 
 // Unescapes the content syntax of Tree descriptions.
 std::string unescape(const std::string& s);

@@ -6,12 +6,20 @@
 // build machine's own processor never shows in a fixture's page. Graphics
 // driver requests are answered from the recordings in the tree's fake render
 // nodes (tests/drm_replay.h).
+//
+// --root-collect prints instead what the privileged child prints: the
+// privileged data collected below ROOT, in the transfer text, and exits with
+// the child's status (0 when data is available, else 1). NVMe controllers
+// answer from their recorded log page (ROOT/dev/nvmeN as a regular file).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cmdline.h"
 #include "drm_replay.h"
+#include "fixture_kit.h"
+#include "hw/nvme.h"
+#include "hw/root_data.h"
 #include "report.h"
 #include "util.h"
 #include "x86id.h"
@@ -45,6 +53,14 @@ int main(int argc, char** argv) {
     // DRM requests go to the recordings in the tree's render nodes, never to
     // a driver of the build machine
     static fixture::DrmReplay drm_replay;
+    hw::set_nvme_admin(fixture::nvme_admin_from_file, nullptr);
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--root-collect") != 0) continue;
+        hw::RootData& data = hw::RootData::instance();
+        data.collect_as_root();
+        bool written = cmdline::write_all(1, data.serialize());
+        return data.available && written ? 0 : 1;
+    }
     // never as root: the privileged data of a fixture come only from --root-collect
     return cmdline::write_all(1, report::system_report(false)) ? 0 : 1;
 }

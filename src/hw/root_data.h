@@ -27,7 +27,7 @@ struct MemoryModule {
     std::string rank;              // "1" .. "15"
     std::string data_width;        // "64 bit"
     std::string total_width;       // "72 bit" (with ECC bits)
-    std::string voltage;           // "1.20 V", separators of the collecting process
+    std::string voltage;           // "1.20 V", separators of the process that shows it
 };
 
 // One NVMe controller's SMART / health log page.
@@ -54,6 +54,12 @@ struct NvmeHealth {
 };
 
 // The privileged data of the process (one instance).
+//
+// `available` means the same after collect_as_root() and after parse() of the
+// text that collection's serialize() wrote: data is available when the SMBIOS
+// table was read (`error` empty), or else when a module, an NVMe log, a
+// product serial or a board serial is present. A child that succeeded is
+// therefore never taken for a failure by the process that reads its text.
 class RootData {
 public:
     static RootData& instance();
@@ -62,13 +68,15 @@ public:
     void collect_as_root();
     // The line-oriented transfer text of the privileged child.
     std::string serialize() const;
-    // Reads the transfer text back; true when it was accepted.
+    // Reads the transfer text back; true when the data is available. A text
+    // without the version line is refused whole and changes nothing.
     bool parse(const std::string& text);
 
-    bool available = false;        // privileged data is present
+    bool available = false;        // privileged data is present (rule above)
     std::string error;             // what could not be read; empty = nothing
     std::vector<MemoryModule> memory;   // SMBIOS type 17, table order
     std::vector<NvmeHealth> nvme;       // natural order of the controller names
+    // /sys/class/dmi/id files of these names; "" = unreadable or a placeholder
     std::string product_serial;
     std::string product_uuid;
     std::string board_serial;
@@ -76,5 +84,10 @@ public:
     uint64_t max_capacity = 0;     // bytes (SMBIOS type 16); 0 = unknown
     std::string num_slots;         // decimal text (SMBIOS type 16); empty = unknown
 };
+
+// The process runs with effective user id 0. Tests fix the answer with
+// set_running_as_root(0) or (1); -1 asks the system again.
+bool running_as_root();
+void set_running_as_root(int answer);
 
 }  // namespace hw
