@@ -73,7 +73,7 @@ EntryPoint parse_entry_point(const std::string& raw) {
         e.table_bytes = le32(raw, 12);
     } else if (raw.compare(0, 4, "_SM_") == 0) {
         // the fields that matter sit in the "_DMI_" part, which has its own checksum
-        if (raw.compare(16, 5, "_DMI_") != 0 || !checksum_ok(raw, 16, 15)) return e;
+        if (raw.size() < 31 || raw.compare(16, 5, "_DMI_") != 0 || !checksum_ok(raw, 16, 15)) return e;
         e.major = at(raw, 6);
         e.minor = at(raw, 7);
         e.table_bytes = le16(raw, 0x16);
