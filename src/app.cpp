@@ -30,7 +30,7 @@ int App::run_root_collect() {
 // The text report. GTK is never initialised here, so it runs without a
 // display, and the settings file is never read.
 int App::run_report(const cmdline::Command& cmd) {
-    report::prepare(::geteuid() == 0);
+    report::prepare(hw::running_as_root());
     tabs::Present present = tabs::collect_all(pages(), tabs::ALL);
     fill_tabs(present, false);
     return cmdline::emit_report(cmd, report_text());
