@@ -30,7 +30,6 @@ const char* const PENDING_TRANSLATION[] = {
     "es",
     "fa",
     "fi",
-    "fr",
     "he",
     "hi",
     "hr",
