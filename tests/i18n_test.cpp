@@ -43,7 +43,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ms",
     "nb",
     "ne",
-    "nl",
     "pl",
     "pt",
     "ro",
