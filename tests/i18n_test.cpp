@@ -25,7 +25,6 @@ const char* const PENDING_TRANSLATION[] = {
     "bn",
     "ca",
     "cs",
-    "da",
     "el",
     "es",
     "fa",
