@@ -26,7 +26,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ca",
     "cs",
     "el",
-    "es",
     "fa",
     "fi",
     "he",
