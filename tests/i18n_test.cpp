@@ -44,7 +44,6 @@ const char* const PENDING_TRANSLATION[] = {
     "pl",
     "pt",
     "ro",
-    "ru",
     "sk",
     "sl",
     "sr",
