@@ -52,7 +52,6 @@ const char* const PENDING_TRANSLATION[] = {
     "th",
     "tl",
     "tr",
-    "uk",
     "ur",
     "vi",
     "zh_TW",
