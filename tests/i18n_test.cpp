@@ -32,7 +32,6 @@ const char* const PENDING_TRANSLATION[] = {
     "hr",
     "hu",
     "id",
-    "it",
     "ja",
     "ko",
     "lt",
