@@ -25,7 +25,6 @@ const char* const PENDING_TRANSLATION[] = {
     "cs",
     "el",
     "fi",
-    "he",
     "hi",
     "hr",
     "hu",
