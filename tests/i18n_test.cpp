@@ -26,7 +26,6 @@ const char* const PENDING_TRANSLATION[] = {
     "el",
     "fi",
     "hi",
-    "hr",
     "hu",
     "id",
     "ja",
