@@ -39,7 +39,6 @@ const char* const PENDING_TRANSLATION[] = {
     "pt",
     "ro",
     "sk",
-    "sl",
     "sr",
     "sv",
     "sw",
