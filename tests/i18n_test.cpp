@@ -30,7 +30,6 @@ const char* const PENDING_TRANSLATION[] = {
     "id",
     "ja",
     "ko",
-    "lt",
     "lv",
     "ms",
     "nb",
