@@ -35,7 +35,6 @@ const char* const PENDING_TRANSLATION[] = {
     "nb",
     "ne",
     "pl",
-    "pt",
     "ro",
     "sk",
     "sr",
