@@ -37,7 +37,6 @@ const char* const PENDING_TRANSLATION[] = {
     "pl",
     "ro",
     "sk",
-    "sv",
     "sw",
     "th",
     "tl",
