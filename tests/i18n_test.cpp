@@ -32,7 +32,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ko",
     "lv",
     "ms",
-    "nb",
     "ne",
     "pl",
     "ro",
