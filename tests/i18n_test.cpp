@@ -24,7 +24,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ca",
     "cs",
     "el",
-    "fi",
     "hi",
     "hu",
     "id",
