@@ -28,7 +28,6 @@ const char* const PENDING_TRANSLATION[] = {
     "id",
     "ja",
     "ko",
-    "lv",
     "ms",
     "ne",
     "pl",
