@@ -36,7 +36,6 @@ const char* const PENDING_TRANSLATION[] = {
     "sw",
     "th",
     "tl",
-    "tr",
     "ur",
     "vi",
     "zh_TW",
