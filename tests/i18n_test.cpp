@@ -30,7 +30,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ko",
     "ms",
     "ne",
-    "pl",
     "ro",
     "sk",
     "sw",
