@@ -35,7 +35,6 @@ const char* const PENDING_TRANSLATION[] = {
     "sw",
     "th",
     "tl",
-    "ur",
     "vi",
     "zh_TW",
     "zh",
