@@ -23,7 +23,6 @@ const char* const PENDING_TRANSLATION[] = {
     "bn",
     "cs",
     "el",
-    "hi",
     "hu",
     "id",
     "ja",
