@@ -29,7 +29,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ko",
     "ms",
     "ne",
-    "ro",
     "sk",
     "sw",
     "th",
