@@ -23,7 +23,6 @@ const char* const PENDING_TRANSLATION[] = {
     "bn",
     "ja",
     "ko",
-    "ms",
     "ne",
     "sk",
     "sw",
