@@ -24,7 +24,6 @@ const char* const PENDING_TRANSLATION[] = {
     "ja",
     "ko",
     "ne",
-    "sk",
     "sw",
     "th",
     "tl",
