@@ -22,7 +22,6 @@ namespace {
 const char* const PENDING_TRANSLATION[] = {
     "ja",
     "ko",
-    "ne",
     "sw",
     "th",
     "tl",
