@@ -9,7 +9,7 @@ const char* const VALUES_ar[] = {
     /* about.disclaimer */ "يُقدَّم هذا البرنامج كما هو، دون أي ضمان، وتستخدمه على مسؤوليتك الخاصة. لا يتحمّل مؤلفه أي مسؤولية عن أي ضرر ينشأ عن استخدامه.",
     /* about.disclaimer_title */ "إخلاء المسؤولية",
     /* cache.per_thread */ "لكل مؤشر ترابط",
-    /* cache.shared_by */ "مشتركة بين %d من مؤشرات الترابط",
+    /* cache.shared_by */ "مشتركة (مؤشرات الترابط: %d)",
     /* chassis.blade_enclosure */ "حاوية خوادم Blade",
     /* chassis.bus_expansion */ "هيكل توسعة الناقل",
     /* chassis.convertible */ "قابل للتحويل",

@@ -9,7 +9,7 @@ const char* const VALUES_fa[] = {
     /* about.disclaimer */ "این نرم‌افزار همان‌گونه که هست و بدون هیچ‌گونه ضمانتی ارائه می‌شود و استفاده از آن با مسئولیت خود شماست. نویسنده آن در قبال هیچ خسارتی که از استفاده از آن ناشی شود مسئولیتی ندارد.",
     /* about.disclaimer_title */ "سلب مسئولیت",
     /* cache.per_thread */ "برای هر رشته",
-    /* cache.shared_by */ "مشترک میان %d رشته",
+    /* cache.shared_by */ "مشترک در %d رشته",
     /* chassis.blade_enclosure */ "محفظه Blade",
     /* chassis.bus_expansion */ "شاسی توسعه گذرگاه",
     /* chassis.convertible */ "تبدیل‌شونده",

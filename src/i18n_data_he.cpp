@@ -9,7 +9,7 @@ const char* const VALUES_he[] = {
     /* about.disclaimer */ "תוכנה זו מסופקת כמות שהיא, ללא כל אחריות, והשימוש בה הוא על אחריותך בלבד. המחבר אינו אחראי לכל נזק שייגרם כתוצאה מהשימוש בה.",
     /* about.disclaimer_title */ "הגבלת אחריות",
     /* cache.per_thread */ "לכל תהליכון",
-    /* cache.shared_by */ "משותף ל-%d תהליכונים",
+    /* cache.shared_by */ "משותף (תהליכונים: %d)",
     /* chassis.blade_enclosure */ "מארז Blade",
     /* chassis.bus_expansion */ "מארז הרחבת אפיק",
     /* chassis.convertible */ "מתהפך",

@@ -9,7 +9,7 @@ const char* const VALUES_ur[] = {
     /* about.disclaimer */ "یہ سافٹ ویئر جیسا ہے ویسا ہی، بغیر کسی ضمانت کے فراہم کیا جاتا ہے، اور آپ اسے اپنی ذمہ داری پر استعمال کرتے ہیں۔ اس کا مصنف اس کے استعمال سے ہونے والے کسی بھی نقصان کا ذمہ دار نہیں ہے۔",
     /* about.disclaimer_title */ "اعلانِ دستبرداری",
     /* cache.per_thread */ "فی تھریڈ",
-    /* cache.shared_by */ "%d تھریڈز میں مشترک",
+    /* cache.shared_by */ "%d تھریڈ میں مشترک",
     /* chassis.blade_enclosure */ "بلیڈ انکلوژر",
     /* chassis.bus_expansion */ "بس توسیعی چیسس",
     /* chassis.convertible */ "کنورٹیبل",
