@@ -400,6 +400,49 @@ TEST(I18nTables, MessagesNameMenuEntriesAndButtonsAsTheyAreLabelled) {
     EXPECT_EQ(menu_name("Bericht _speichern…"), "Bericht speichern");
 }
 
+// The letter after "_" in a menu label (one UTF-8 character, ASCII lower-cased);
+// empty when the label has no mnemonic.
+std::string mnemonic_of(const std::string& label) {
+    size_t u = label.find('_');
+    if (u == std::string::npos || u + 1 >= label.size()) return "";
+    size_t len = 1;
+    unsigned char c = static_cast<unsigned char>(label[u + 1]);
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    return util::lower(label.substr(u + 1, len));
+}
+
+// Two entries of one menu with the same mnemonic letter make the key jump
+// between them instead of choosing one. Pairs that share a letter in English
+// too are left alone.
+TEST(I18nTables, MnemonicsAreDistinctWithinEachMenu) {
+    const std::vector<std::vector<const char*>> menus = {
+        {"menu.file", "menu.view", "menu.help"},
+        {"menu.refresh", "menu.elevate", "menu.save_report", "menu.quit"},
+        {"menu.theme", "menu.language", "menu.show_sources", "menu.colors", "menu.settings"},
+        {"menu.permissions", "menu.about"},
+    };
+    int en = lang_index("en");
+    for (int l = 0; l < i18n_data::LANG_COUNT; ++l) {
+        const i18n_data::LangEntry& lang = i18n_data::LANGS[l];
+        SCOPED_TRACE(lang.code);
+        for (const auto& menu : menus) {
+            for (size_t a = 0; a < menu.size(); ++a) {
+                for (size_t b = a + 1; b < menu.size(); ++b) {
+                    int ka = key_index(menu[a]), kb = key_index(menu[b]);
+                    if (mnemonic_of(i18n_data::LANGS[en].values[ka]) == mnemonic_of(i18n_data::LANGS[en].values[kb]))
+                        continue;
+                    std::string ma = mnemonic_of(lang.values[ka]), mb = mnemonic_of(lang.values[kb]);
+                    EXPECT_FALSE(!ma.empty() && ma == mb)
+                        << menu[a] << " \"" << lang.values[ka] << "\" and " << menu[b] << " \"" << lang.values[kb]
+                        << "\" share the mnemonic " << ma;
+                }
+            }
+        }
+    }
+}
+
 TEST(I18nTables, TranslatedLanguagesShareOnlyAFewTextsWithEnglish) {
     int en = lang_index("en");
     for (const char* p : PENDING_TRANSLATION) EXPECT_GE(lang_index(p), 0) << p << " is not a language";
