@@ -1,0 +1,61 @@
+// ui: the renderer. Turns a finished probe::Page into the GTK widgets of one
+// tab: headline, subline, selector, stat tiles, and the cards (label grids,
+// memory-slot tiles and cairo-drawn cards) packed into balanced columns.
+//
+// The renderer never changes a page. It keeps pointers into it (live labels,
+// drawn cards, the selector), so the page must stay where it is and keep its
+// lists of stats, cards, rows, cores and bars until its widgets are gone.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "probe.h"
+#include "theme.h"
+
+namespace load {
+class CpuLoad;
+}
+
+namespace ui {
+
+// What every build reads and the labels it leaves for the shell's tick.
+// Owned by the shell for the whole run.
+struct Context {
+    Palette palette = Palette::light();  // colours of the drawn cards, read at every draw
+    bool show_sources = false;           // rows show their note in a column of its own
+    load::CpuLoad* cpu_load = nullptr;   // loads of core tiles and topology threads; may be null
+    // Filled by build_page, emptied by the owner before the next build. The
+    // widget is the GtkLabel that shows the row's value (a table row: its
+    // last column) or the stat's value.
+    std::vector<std::pair<const probe::Row*, GtkWidget*>> live_rows;
+    std::vector<std::pair<const probe::Stat*, GtkWidget*>> live_stats;
+};
+
+// The page's selector: the caller's data and the value of the entry picked.
+using SelectorChanged = void (*)(gpointer data, int value);
+// A GTK "clicked" handler: the button and the caller's data.
+using ClickedHandler = void (*)(GtkWidget* button, gpointer data);
+
+// The widgets of one page: a GtkScrolledWindow holding the page box.
+// `on_elevate` (may be null: no elevate buttons, inert unlock buttons) is
+// connected to every unlock button and card elevate button. `on_select`
+// (may be null: no selector) is called with the value of a newly picked
+// entry, from an idle callback after the combo box's own handler returned,
+// so it may destroy this page and build it anew; it may run after the page
+// is gone, and gets no widget.
+GtkWidget* build_page(probe::Page& page, Context& ctx, ClickedHandler on_elevate, gpointer elevate_data,
+                      SelectorChanged on_select, gpointer select_data);
+
+// Outside text (device names, firmware strings) made safe for GTK and
+// Pango: invalid UTF-8 sequences and NUL bytes become U+FFFD. Valid text
+// comes back unchanged.
+std::string valid_utf8(const std::string& text);
+// Sets a label's text through valid_utf8, and only when it differs from
+// what the label shows (no re-layout for an unchanged value).
+void set_label_text(GtkWidget* label, const std::string& text);
+
+}  // namespace ui

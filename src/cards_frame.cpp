@@ -1,0 +1,277 @@
+// The drawn-card frame: fonts, text, paths and colours of the painters, the
+// drawing list they produce, and the drawing area with its height rule.
+#include <algorithm>
+#include <cmath>
+
+#include "cards_draw.h"
+#include "i18n.h"
+
+namespace ui {
+
+// ---- Fonts, text and colours -------------------------------------------------
+
+namespace {
+
+std::string font_text(const char* family, int size, bool bold) {
+    return std::string(family) + (bold ? " Bold " : " ") + std::to_string(size);
+}
+
+void set_font(PangoLayout* layout, const std::string& font) {
+    PangoFontDescription* d = pango_font_description_from_string(font.c_str());
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+}
+
+}  // namespace
+
+std::string ui_font(int size, bool bold) { return font_text(I18n::instance().ui_font_family(), size, bold); }
+
+std::string num_font(int size, bool bold) { return font_text("Monospace", size, bold); }
+
+TextSize text_size(PangoLayout* layout, const std::string& font, const std::string& text) {
+    if (!layout) return {};
+    set_font(layout, font);
+    std::string t = valid_utf8(text);
+    pango_layout_set_text(layout, t.c_str(), -1);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+double text_width(PangoLayout* layout, const std::string& font, const std::string& text) {
+    return text_size(layout, font, text).w;
+}
+
+double line_height(PangoLayout* layout, const std::string& font) { return text_size(layout, font, "Ag").h; }
+
+double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, const std::string& text, double x,
+                 double y, const Rgb& color, double alpha, double max_w) {
+    if (!layout) return 0;
+    set_font(layout, font);
+    std::string t = valid_utf8(text);
+    pango_layout_set_text(layout, t.c_str(), -1);
+    if (max_w > 0) {
+        pango_layout_set_width(layout, static_cast<int>(max_w * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else {
+        pango_layout_set_width(layout, -1);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    set_color(cr, color, alpha);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    return w;
+}
+
+void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    if (w <= 0 || h <= 0) return;
+    r = std::min(r, std::min(w, h) * 0.5);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+Rgb col(const std::string& hex) {
+    Rgb c{0.5, 0.5, 0.5};
+    hex_to_rgb(hex, c);
+    return c;
+}
+
+void set_color(cairo_t* cr, const Rgb& c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+Rgb load_color(const Palette& p, double v) {
+    Rgb low = col(p.load_low), mid = col(p.load_mid), high = col(p.load_high);
+    if (v < 0 || std::isnan(v)) return low;
+    if (v > 1) v = 1;
+    if (v < 0.5) return mix(mid, low, 2 * v);
+    return mix(high, mid, (v - 0.5) * 2);
+}
+
+// ---- Drawings ----------------------------------------------------------------
+
+void Drawing::box(double x, double y, double w, double h, double r, const Rgb& fill, double alpha) {
+    Shape s;
+    s.kind = Shape::Kind::Box;
+    s.x = x, s.y = y, s.w = w, s.h = h, s.r = r;
+    s.fill = fill;
+    s.alpha = alpha;
+    shapes.push_back(std::move(s));
+}
+
+void Drawing::outlined_box(double x, double y, double w, double h, double r, const Rgb& fill, const Rgb& stroke,
+                           double line_width) {
+    box(x, y, w, h, r, fill, 1);
+    shapes.back().stroked = true;
+    shapes.back().stroke = stroke;
+    shapes.back().line_width = line_width;
+}
+
+void Drawing::dot(double cx, double cy, double r, const Rgb& fill) {
+    Shape s;
+    s.kind = Shape::Kind::Dot;
+    s.x = cx, s.y = cy, s.r = r;
+    s.fill = fill;
+    shapes.push_back(std::move(s));
+}
+
+double Drawing::text(PangoLayout* layout, const std::string& font, const std::string& str, double x, double y,
+                     const Rgb& color, double max_w) {
+    TextSize size = text_size(layout, font, str);
+    Shape s;
+    s.kind = Shape::Kind::Text;
+    s.x = x, s.y = y;
+    s.w = max_w > 0 ? std::min(size.w, max_w) : size.w;
+    s.h = size.h;
+    s.fill = color;
+    s.font = font;
+    s.text = str;
+    s.max_w = max_w;
+    shapes.push_back(std::move(s));
+    return shapes.back().w;
+}
+
+double Drawing::bottom() const {
+    double b = 0;
+    for (const Shape& s : shapes) b = std::max(b, s.kind == Shape::Kind::Dot ? s.y + s.r : s.y + s.h);
+    return b;
+}
+
+void paint(cairo_t* cr, PangoLayout* layout, const Drawing& d) {
+    for (const Shape& s : d.shapes) {
+        switch (s.kind) {
+            case Shape::Kind::Box:
+                if (s.stroked) {
+                    // The outline lies inside the box (crisp on whole pixels,
+                    // and nothing painted outside the box).
+                    double in = s.line_width / 2;
+                    rounded_rect(cr, s.x + in, s.y + in, s.w - 2 * in, s.h - 2 * in, s.r - in);
+                    set_color(cr, s.fill, s.alpha);
+                    cairo_fill_preserve(cr);
+                    set_color(cr, s.stroke, 1);
+                    cairo_set_line_width(cr, s.line_width);
+                    cairo_stroke(cr);
+                } else {
+                    rounded_rect(cr, s.x, s.y, s.w, s.h, s.r);
+                    set_color(cr, s.fill, s.alpha);
+                    cairo_fill(cr);
+                }
+                break;
+            case Shape::Kind::Dot:
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, s.x, s.y, s.r, 0, 2 * M_PI);
+                set_color(cr, s.fill, s.alpha);
+                cairo_fill(cr);
+                break;
+            case Shape::Kind::Text:
+                draw_text(cr, layout, s.font, s.text, s.x, s.y, s.fill, s.alpha, s.max_w);
+                break;
+        }
+    }
+}
+
+// ---- The frame -----------------------------------------------------------------
+
+namespace {
+
+Drawing layout_nothing(const probe::Card&, const Context&, PangoLayout*, double) { return {}; }
+
+gboolean draw_with(GtkWidget* w, cairo_t* cr, gpointer data, CardLayout layout_fn) {
+    auto* d = static_cast<CardDraw*>(data);
+    PangoLayout* layout = card_text_layout(w);
+    Drawing drawing = layout_fn(*d->card, *d->ctx, layout, gtk_widget_get_allocated_width(w));
+    paint(cr, layout, drawing);
+    g_object_unref(layout);
+    return FALSE;
+}
+
+void free_height_rule(gpointer data, GClosure*) {
+    auto* rule = static_cast<HeightRule*>(data);
+    if (rule->pending) g_source_remove(rule->pending);
+    delete rule;
+}
+void free_card_draw(gpointer data, GClosure*) { delete static_cast<CardDraw*>(data); }
+
+}  // namespace
+
+CardLayout layout_of(HeightRule::Kind kind) {
+    switch (kind) {
+        case HeightRule::Kind::Cores: return layout_cores;
+        case HeightRule::Kind::Caches: return layout_caches;
+        case HeightRule::Kind::Usage: return layout_usage;
+        case HeightRule::Kind::Vulns: return layout_vulns;
+        case HeightRule::Kind::Chips: return layout_chips_card;
+        case HeightRule::Kind::Diagram: return layout_topo;
+    }
+    return layout_nothing;
+}
+
+PangoLayout* card_text_layout(GtkWidget* widget) { return gtk_widget_create_pango_layout(widget, nullptr); }
+
+int wanted_height(const probe::Card& card, const Context& ctx, HeightRule::Kind kind, PangoLayout* layout,
+                  int width) {
+    return static_cast<int>(layout_of(kind)(card, ctx, layout, width).height);
+}
+
+namespace {
+
+gboolean apply_height(gpointer data) {
+    auto* rule = static_cast<HeightRule*>(data);
+    rule->pending = 0;
+    int h = 0;
+    gtk_widget_get_size_request(rule->area, nullptr, &h);
+    if (h != rule->pending_h) gtk_widget_set_size_request(rule->area, -1, rule->pending_h);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void on_size_allocate(GtkWidget* w, GdkRectangle* alloc, gpointer data) {
+    auto* rule = static_cast<HeightRule*>(data);
+    PangoLayout* layout = card_text_layout(w);
+    rule->pending_h = wanted_height(*rule->card, *rule->ctx, rule->kind, layout, alloc->width);
+    g_object_unref(layout);
+    int h = 0;
+    gtk_widget_get_size_request(w, nullptr, &h);
+    // A resize queued from inside the allocation can get lost (GTK clears
+    // the widget's need for allocation afterwards), so the new request is
+    // set right after it, from the main loop.
+    if (h != rule->pending_h && !rule->pending) {
+        rule->area = w;
+        rule->pending = g_idle_add_full(G_PRIORITY_HIGH_IDLE, apply_height, rule, nullptr);
+    }
+}
+
+gboolean on_draw_chips(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_chips_card); }
+gboolean on_draw_vulns(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_vulns); }
+gboolean on_draw_caches(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_caches); }
+gboolean on_draw_usage(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_usage); }
+gboolean on_draw_cores(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_cores); }
+gboolean on_draw_topo(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_topo); }
+
+GtkWidget* drawing_card(const probe::Card& card, const Context& ctx, HeightRule::Kind kind) {
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_hexpand(area, TRUE);
+    g_signal_connect_data(area, "size-allocate", G_CALLBACK(on_size_allocate), new HeightRule{&card, kind, &ctx},
+                          free_height_rule, GConnectFlags(0));
+    gboolean (*painter)(GtkWidget*, cairo_t*, gpointer) = on_draw_cores;
+    switch (kind) {
+        case HeightRule::Kind::Cores: painter = on_draw_cores; break;
+        case HeightRule::Kind::Caches: painter = on_draw_caches; break;
+        case HeightRule::Kind::Usage: painter = on_draw_usage; break;
+        case HeightRule::Kind::Vulns: painter = on_draw_vulns; break;
+        case HeightRule::Kind::Chips: painter = on_draw_chips; break;
+        case HeightRule::Kind::Diagram: painter = on_draw_topo; break;
+    }
+    g_signal_connect_data(area, "draw", G_CALLBACK(painter), new CardDraw{&card, &ctx}, free_card_draw,
+                          GConnectFlags(0));
+    return area;
+}
+
+}  // namespace ui
