@@ -235,7 +235,8 @@ gboolean apply_height(gpointer data) {
 void on_size_allocate(GtkWidget* w, GdkRectangle* alloc, gpointer data) {
     auto* rule = static_cast<HeightRule*>(data);
     PangoLayout* layout = card_text_layout(w);
-    rule->pending_h = wanted_height(*rule->card, *rule->ctx, rule->kind, layout, alloc->width);
+    // GTK turns a request of 0 px into 1 px.
+    rule->pending_h = std::max(wanted_height(*rule->card, *rule->ctx, rule->kind, layout, alloc->width), 1);
     g_object_unref(layout);
     int h = 0;
     gtk_widget_get_size_request(w, nullptr, &h);

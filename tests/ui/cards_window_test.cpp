@@ -48,7 +48,7 @@ void expect_drawn_heights_match(GtkWidget* root) {
         gtk_widget_get_size_request(a, nullptr, &req);
         EXPECT_EQ(gtk_widget_get_allocated_height(a), std::max(req, 1)) << "allocated as requested";
         int lowest = lowest_drawn_row(a, 60);
-        if (req <= 0) {
+        if (req <= 1) {  // GTK requests at least 1 px
             EXPECT_EQ(lowest, -1) << "nothing painted without height";
             continue;
         }
