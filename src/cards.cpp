@@ -56,6 +56,20 @@ GtkWidget* inner_box(GtkOrientation orientation, int spacing) {
     return g;
 }
 
+GtkWidget* flow_child(GtkWidget* content) {
+    static GtkCssProvider* flat = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p, "flowboxchild { padding: 0; }", -1, nullptr);
+        return p;
+    }();
+    GtkWidget* child = gtk_flow_box_child_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(child), GTK_STYLE_PROVIDER(flat),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_set_can_focus(child, FALSE);
+    gtk_container_add(GTK_CONTAINER(child), content);
+    return child;
+}
+
 namespace {
 
 void pack(GtkWidget* box, GtkWidget* child) { gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0); }
@@ -162,10 +176,7 @@ void add_stats(GtkWidget* page_box, const probe::Page& page, Context& ctx) {
     gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(row), 8);
     gtk_widget_set_halign(row, GTK_ALIGN_START);
     for (const probe::Stat& s : page.stats) {
-        GtkWidget* child = gtk_flow_box_child_new();
-        gtk_widget_set_can_focus(child, FALSE);
-        gtk_container_add(GTK_CONTAINER(child), stat_tile(s, ctx));
-        gtk_flow_box_insert(GTK_FLOW_BOX(row), child, -1);
+        gtk_flow_box_insert(GTK_FLOW_BOX(row), flow_child(stat_tile(s, ctx)), -1);
     }
     pack(page_box, row);
 }

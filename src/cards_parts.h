@@ -26,6 +26,10 @@ void add_class(GtkWidget* w, const char* style_class);
 // card's panel.
 GtkWidget* inner_box(GtkOrientation orientation, int spacing);
 
+// A child of a flow box holding `content`: takes no focus and adds no
+// padding of its own (the theme's would widen the flow box's spacing).
+GtkWidget* flow_child(GtkWidget* content);
+
 // ---- Rows grid --------------------------------------------------------------------
 
 // At least half of the bytes are ASCII digits ("4800 MHz" yes, "2.4 GHz" no).

@@ -60,10 +60,7 @@ GtkWidget* slots_flow(const probe::Card& c) {
     gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(flow), 8);
     gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(flow), 8);
     for (const probe::Slot& s : c.slots) {
-        GtkWidget* child = gtk_flow_box_child_new();
-        gtk_widget_set_can_focus(child, FALSE);
-        gtk_container_add(GTK_CONTAINER(child), slot_tile(s));
-        gtk_flow_box_insert(GTK_FLOW_BOX(flow), child, -1);
+        gtk_flow_box_insert(GTK_FLOW_BOX(flow), flow_child(slot_tile(s)), -1);
     }
     return flow;
 }

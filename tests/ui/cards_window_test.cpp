@@ -70,38 +70,42 @@ void shoot_both(probe::Page& page, const std::string& name, int w, int h) {
     }
 }
 
+// The page in a real window: its headline, its cards, its selector and its
+// live labels as the page says; then screenshots in both palettes.
+void check_page(probe::Page& page, const std::string& name, int w, int h) {
+    {
+        Sheet sheet(Palette::light());
+        ui::Context ctx;
+        GtkWidget* top = ui::build_page(page, ctx, nullptr, nullptr, [](gpointer, int) {}, nullptr);
+        Window win(top, w, h);
+        EXPECT_EQ(texts_of(top, "headline"), std::vector<std::string>{page.headline});
+        EXPECT_EQ(count_cards(top).cards, non_empty_cards(page));
+        EXPECT_EQ(find_all(top, [](GtkWidget* x) { return GTK_IS_COMBO_BOX(x); }).size(),
+                  page.selector.options.empty() ? 0u : 1u);
+        EXPECT_EQ(static_cast<int>(ctx.live_rows.size() + ctx.live_stats.size()), expected_live(page));
+        expect_drawn_heights_match(top);
+    }
+    shoot_both(page, name, w, h);
+}
+
 TEST(PageWindow, SampleProcessorPage) {
     ASSERT_TRUE(gtk_ready());
     probe::Page page = cpu_page();
-    Sheet sheet(Palette::light());
-    ui::Context ctx;
-    GtkWidget* top = ui::build_page(page, ctx, nullptr, nullptr, nullptr, nullptr);
-    Window win(top, 1280, 1000);
-    EXPECT_EQ(texts_of(top, "headline"), std::vector<std::string>{page.headline});
-    EXPECT_EQ(count_cards(top).cards, non_empty_cards(page));
-    EXPECT_EQ(static_cast<int>(ctx.live_rows.size() + ctx.live_stats.size()), expected_live(page));
-    expect_drawn_heights_match(top);
-    shoot_both(page, "page_cpu", 1280, 1000);
+    EXPECT_EQ(expected_live(page), 8) << "three stats, the current clock, three idle states, the power";
+    check_page(page, "page_cpu", 1280, 1000);
 }
 
 TEST(PageWindow, SampleMemoryPage) {
     ASSERT_TRUE(gtk_ready());
     probe::Page page = memory_page();
-    shoot_both(page, "page_memory", 1100, 800);
+    check_page(page, "page_memory", 1100, 800);
 }
 
 TEST(PageWindow, TopologyPageOfThisMachine) {
     ASSERT_TRUE(gtk_ready());
     probe::Page page = probe::collect_topology(-1);
     if (page.headline.empty()) GTEST_SKIP() << "no processor topology here";
-    Sheet sheet(Palette::light());
-    ui::Context ctx;
-    GtkWidget* top = ui::build_page(page, ctx, nullptr, nullptr, [](gpointer, int) {}, nullptr);
-    Window win(top, 1280, 900);
-    EXPECT_EQ(texts_of(top, "headline"), std::vector<std::string>{page.headline});
-    EXPECT_EQ(count_cards(top).cards, non_empty_cards(page));
-    EXPECT_EQ(static_cast<int>(ctx.live_rows.size() + ctx.live_stats.size()), expected_live(page));
-    shoot_both(page, "page_topology", 1280, 900);
+    check_page(page, "page_topology", 1280, 900);
 }
 
 TEST(PageWindow, TopologyPageOfARecordedMachine) {
@@ -114,17 +118,8 @@ TEST(PageWindow, TopologyPageOfARecordedMachine) {
         fixture::Root root(a.root());
         page = probe::collect_topology(-1);
     }
-    ASSERT_FALSE(page.headline.empty());
-    ASSERT_FALSE(page.selector.options.empty());
-    Sheet sheet(Palette::light());
-    ui::Context ctx;
-    GtkWidget* top = ui::build_page(page, ctx, nullptr, nullptr, [](gpointer, int) {}, nullptr);
-    Window win(top, 1280, 900);
-    EXPECT_EQ(texts_of(top, "headline"), std::vector<std::string>{page.headline});
-    EXPECT_EQ(count_cards(top).cards, non_empty_cards(page));
-    EXPECT_EQ(find_all(top, [](GtkWidget* w) { return GTK_IS_COMBO_BOX(w); }).size(), 1u);
-    EXPECT_EQ(static_cast<int>(ctx.live_rows.size() + ctx.live_stats.size()), expected_live(page));
-    shoot_both(page, "page_topology_fixture", 1280, 900);
+    ASSERT_FALSE(page.selector.options.empty()) << "four sockets to choose from";
+    check_page(page, "page_topology_fixture", 1280, 900);
 }
 
 // Text one and a half times as large (as GDK_DPI_SCALE=1.5 gives it) and a
