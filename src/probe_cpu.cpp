@@ -1,9 +1,367 @@
-// The CPU page.
-#include "probe.h"
+// The CPU page: selection, headline, figures and the order of the cards, the
+// /proc/cpuinfo reader, the identification and topology cards, and the live
+// refresh.
+#include "probe_cpu.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "gpu.h"
+#include "i18n.h"
+#include "probe_cpu_power.h"
+#include "util.h"
 
 namespace probe {
+namespace cpu {
 
-// STUB until the CPU page builder lands: an empty page.
-Page collect_cpu(int) { return Page(); }
+namespace {
+
+const std::string& empty_text() {
+    static const std::string s;
+    return s;
+}
+
+bool geteuid_is_root() { return ::geteuid() == 0; }
+
+RootCheck g_root_check = geteuid_is_root;
+
+std::string system_machine() {
+    struct utsname u;
+    return ::uname(&u) == 0 ? std::string(u.machine) : std::string();
+}
+
+MachineSource g_machine = system_machine;
+
+// Appends a row when the value is not empty.
+void add_row(Card& card, const char* key, const std::string& value, const std::string& note) {
+    if (!value.empty()) card.rows.emplace_back(tr(key), value, note, false, "", "");
+}
+
+// The first non-empty of the block's keys, with the key that gave it.
+std::pair<std::string, std::string> value_of(const CpuInfoBlock& b, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        const std::string& v = b.get(k);
+        if (!v.empty()) return {v, k};
+    }
+    return {std::string(), std::string()};
+}
+
+}  // namespace
+
+const std::string& CpuInfoBlock::get(const std::string& key) const {
+    for (const auto& f : fields)
+        if (f.first == key) return f.second;
+    return empty_text();
+}
+
+const std::string& CpuInfoBlock::first_of(std::initializer_list<const char*> keys) const {
+    for (const char* k : keys) {
+        const std::string& v = get(k);
+        if (!v.empty()) return v;
+    }
+    return empty_text();
+}
+
+std::vector<CpuInfoBlock> parse_cpuinfo(const std::vector<std::string>& lines) {
+    std::vector<CpuInfoBlock> blocks;
+    CpuInfoBlock cur;
+    for (const std::string& line : lines) {
+        if (util::trim(line).empty()) {
+            if (!cur.fields.empty()) blocks.push_back(std::move(cur));
+            cur = CpuInfoBlock();
+            continue;
+        }
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        cur.fields.emplace_back(util::trim(line.substr(0, colon)), util::trim(line.substr(colon + 1)));
+    }
+    if (!cur.fields.empty()) blocks.push_back(std::move(cur));
+    return blocks;
+}
+
+std::vector<CpuInfoBlock> read_cpuinfo() { return parse_cpuinfo(util::read_lines("/proc/cpuinfo")); }
+
+bool running_as_root() { return g_root_check(); }
+void set_root_check(RootCheck check) { g_root_check = check ? check : geteuid_is_root; }
+std::string uname_machine() { return g_machine(); }
+void set_machine_source(MachineSource source) { g_machine = source ? source : system_machine; }
+
+bool smt_active(const Build& b) {
+    std::string active = util::read_file(CPU_DIR + "/smt/active");
+    if (!active.empty()) return active != "0";
+    return b.n_cores != 0 && b.n_placed > b.n_cores;
+}
+
+Card identification_card(const Build& b) {
+    Card card;
+    card.title = tr("sec.identification");
+    const CpuInfoBlock& blk = *b.block;
+    auto add_key = [&](const char* label, std::initializer_list<const char*> keys) {
+        auto v = value_of(blk, keys);
+        add_row(card, label, v.first, v.second);
+    };
+    // Without a cpuinfo value, the number CPUID gives (a recorded dump, a
+    // sandbox that hides /proc).
+    auto add_or_cpuid = [&](const char* label, const char* key, uint32_t v, const char* leaf) {
+        const std::string& text = blk.get(key);
+        if (!text.empty())
+            add_row(card, label, text, key);
+        else if (b.cid.valid)
+            add_row(card, label, std::to_string(v), leaf);
+    };
+    add_row(card, "f.model", b.model, "model name");
+    if (!blk.get("vendor_id").empty())
+        add_row(card, "f.vendor", blk.get("vendor_id"), "vendor_id");
+    else if (b.cid.valid)
+        add_row(card, "f.vendor", util::trim(b.cid.vendor), "CPUID 0h");
+    if (b.db.found) {
+        add_row(card, "f.codename", b.db.codename, tr("value.from_table"));
+        add_row(card, "f.uarch", b.db.uarch, tr("value.from_table"));
+        add_row(card, "f.process", b.db.process, tr("value.from_table"));
+    }
+    add_row(card, "f.architecture", b.machine, "uname");
+    add_or_cpuid("f.family", "cpu family", b.cid.family, "CPUID 1h");
+    add_or_cpuid("f.model_id", "model", b.cid.model, "CPUID 1h");
+    add_or_cpuid("f.stepping", "stepping", b.cid.stepping, "CPUID 1h");
+    add_key("f.microcode", {"microcode"});
+    add_key("f.bogomips", {"bogomips", "BogoMIPS", "bogomips per cpu"});
+    add_key("f.address_sizes", {"address sizes", "Address Sizes"});
+    if (b.cid.valid) {
+        add_row(card, "f.hypervisor", b.cid.hypervisor, "CPUID 40000000h");
+        if (b.cid.clflush_size != 0) add_row(card, "f.cache_line", util::fmt_int(b.cid.clflush_size) + " B", "CPUID 1h");
+        add_row(card, "f.invariant_tsc", tr(b.cid.invariant_tsc ? "common.yes" : "common.no"), "CPUID 80000007h");
+    }
+    add_key("f.cpu_implementer", {"CPU implementer"});
+    add_key("f.cpu_architecture", {"CPU architecture"});
+    add_key("f.cpu_variant", {"CPU variant"});
+    add_key("f.cpu_part", {"CPU part"});
+    add_key("f.cpu_revision", {"CPU revision"});
+    add_key("f.isa", {"isa"});
+    add_key("f.mmu", {"mmu"});
+    return card;
+}
+
+Card topology_card(const Build& b) {
+    Card card;
+    card.title = tr("sec.topology");
+    if (b.n_sockets) add_row(card, "f.sockets", util::fmt_int(b.n_sockets), "physical_package_id");
+    if (b.n_cores) add_row(card, "f.cores_physical", util::fmt_int(b.n_cores), "core_id");
+    add_row(card, "f.threads_logical", util::fmt_int(b.n_threads), "present");
+    if (b.n_sockets && b.n_cores && b.n_cores % b.n_sockets == 0)
+        add_row(card, "f.cores_per_socket", util::fmt_int(b.n_cores / b.n_sockets), "");
+    // Over the processors whose core is known, as the topology page counts:
+    // processors switched off (SMT off) do not add threads to their core.
+    if (b.n_cores && b.n_placed % b.n_cores == 0)
+        add_row(card, "f.threads_per_core", util::fmt_int(b.n_placed / b.n_cores), "");
+    add_row(card, "f.cpus_online", util::fmt_int(b.topo.online.size()), "online");
+    add_row(card, "f.cpu_list_offline", b.offline_list, "offline");
+    std::string active = util::read_file(CPU_DIR + "/smt/active");
+    if (!active.empty()) add_row(card, "f.smt", tr(active != "0" ? "common.yes" : "common.no"), "smt/active");
+    add_row(card, "f.smt_control", util::read_file(CPU_DIR + "/smt/control"), "smt/control");
+    size_t nodes = util::list_dir("/sys/devices/system/node", "node").size();
+    if (nodes) add_row(card, "f.numa_nodes", util::fmt_int(nodes), "system/node");
+    return card;
+}
+
+}  // namespace cpu
+
+namespace {
+
+using cpu::Build;
+using cpu::CpuInfoBlock;
+
+const CpuInfoBlock& empty_block() {
+    static const CpuInfoBlock b;
+    return b;
+}
+
+uint64_t cur_khz_of(int32_t cpu) {
+    return util::to_u64(util::read_file(topo::cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0);
+}
+
+// The block of the selection's first processor (else the first block), with
+// the fields of the blocks that describe no single processor appended: older
+// Arm kernels print the processor's features and the board once, after the
+// per-processor blocks.
+CpuInfoBlock page_block(const std::vector<CpuInfoBlock>& blocks, const std::vector<int32_t>& scope) {
+    if (blocks.empty()) return empty_block();
+    const CpuInfoBlock* own = &blocks.front();
+    if (!scope.empty()) {
+        for (const CpuInfoBlock& b : blocks)
+            if (util::to_i64(b.get("processor"), -1) == scope.front()) {
+                own = &b;
+                break;
+            }
+    }
+    CpuInfoBlock out = *own;
+    for (const CpuInfoBlock& b : blocks)
+        if (&b != own && b.get("processor").empty())
+            out.fields.insert(out.fields.end(), b.fields.begin(), b.fields.end());
+    return out;
+}
+
+std::string headline_of(const CpuInfoBlock& blk, const cpuid::Info& cid) {
+    // "Model Name" (LoongArch), "cpu" (POWER) and "uarch" (RISC-V) name the
+    // processor where other kernels write "model name".
+    std::string model = blk.first_of({"model name", "Model", "Hardware", "Model Name", "cpu", "uarch"});
+    if (model.empty() && cid.valid) model = cid.brand;
+    if (model.empty()) model = util::read_file("/proc/device-tree/model");
+    if (model.empty()) model = tr("common.unknown");
+    return model;
+}
+
+std::string subline_of(const Build& b) {
+    std::vector<std::string> parts;
+    for (const std::string* s : {&b.db.uarch, &b.db.codename, &b.db.process})
+        if (!s->empty()) parts.push_back(*s);
+    std::string vendor = util::trim(b.cid.vendor);
+    if (parts.empty() && b.cid.valid && !vendor.empty()) parts.push_back(vendor);
+    return util::join(parts, "   \u00b7   ");
+}
+
+// The first integrated graphics adapter, if any.
+bool find_igpu(gpu::Device& out) {
+    for (gpu::Device& d : gpu::collect())
+        if (d.integrated) {
+            out = std::move(d);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+Page collect_cpu(int socket) {
+    Page page;
+    Build b;
+    std::vector<CpuInfoBlock> blocks = cpu::read_cpuinfo();
+
+    b.machine = cpu::uname_machine();
+
+    b.topo = topo::read_topology();
+    const topo::Topo& t = b.topo;
+    b.offline_list = util::read_file(cpu::CPU_DIR + "/offline");
+    b.first_cpu = t.online.empty() ? 0 : t.online.front();
+
+    // Packages the kernel names; without any topology, the "physical id"
+    // values of cpuinfo count the sockets (a choice between them would
+    // select no processor, so there is none).
+    std::set<std::string> cpuinfo_ids;
+    if (t.by_package.empty())
+        for (const CpuInfoBlock& blk : blocks)
+            if (!blk.get("physical id").empty()) cpuinfo_ids.insert(blk.get("physical id"));
+
+    if (t.by_package.size() > 1) {
+        page.selector.label = tr("f.sockets");
+        page.selector.options.push_back(tr("value.all"));
+        page.selector.values.push_back(-1);
+        for (const auto& p : t.by_package) {
+            if (p.first == socket) page.selector.selected = static_cast<int32_t>(page.selector.values.size());
+            page.selector.options.push_back(I18n::instance().trf("tree.socket_n", p.first));
+            page.selector.values.push_back(p.first);
+        }
+    }
+    bool one = t.by_package.size() > 1 && socket >= 0 && t.by_package.count(socket);
+    b.package = one ? socket : -1;
+    b.scope = one ? t.by_package.at(socket) : t.present;
+
+    CpuInfoBlock blk = page_block(blocks, b.scope);
+    b.block = &blk;
+    b.cid = cpuid::info();
+    if (b.cid.valid) b.db = cpudb::lookup(b.cid.vendor, b.cid.family, b.cid.model);
+    b.model = headline_of(blk, b.cid);
+    page.headline = b.model;
+
+    b.n_sockets = one ? 1u : static_cast<unsigned>(t.by_package.empty() ? cpuinfo_ids.size() : t.by_package.size());
+    b.n_cores = topo::count_cores(t, b.scope);
+    b.n_placed = topo::count_placed(t, b.scope);
+    b.n_threads = static_cast<unsigned>(b.scope.size());
+    page.subline = subline_of(b);
+
+    auto stat = [&page](const char* key, const std::string& value, const char* unit, const char* live) {
+        page.stats.push_back({tr(key), value, unit, live});
+    };
+    if (b.n_sockets) stat("f.sockets", util::fmt_int(b.n_sockets), "", "");
+    if (b.n_cores) stat("f.cores_physical", util::fmt_int(b.n_cores), "", "");
+    if (b.n_threads) stat("f.threads_logical", util::fmt_int(b.n_threads), "", "");
+    uint64_t peak = 0;
+    for (int32_t c : t.online) peak = std::max(peak, cur_khz_of(c));
+    if (peak) stat("f.freq_current", util::fmt_khz(peak), "", "stat.freq");
+    double temp = cpu_temperature(nullptr);
+    if (temp > -300) stat("f.temperature", util::fmt_double(temp, 0), "\u00b0C", "stat.temp");
+    stat("monitor.cpu", "\u2026", "", "stat.load");
+
+    gpu::Device igpu;
+    bool have_igpu = find_igpu(igpu);
+    std::vector<std::string> flags = cpu::cpu_flags(blk);
+
+    auto append = [&page](Card c) {
+        if (!c.empty()) page.cards.push_back(std::move(c));
+    };
+    append(cpu::identification_card(b));
+    append(cpu::topology_card(b));
+    append(cpu::clock_card(b));
+    append(cpu::power_card(b));
+    append(cpu::idle_card(b));
+    append(cpu::power_draw_card(have_igpu ? &igpu : nullptr));
+    if (have_igpu) append(cpu::igpu_card(b, igpu));
+    append(cpu::cache_card(b));
+    append(cpu::cores_card(b));
+    append(cpu::features_card(flags, cpu::smt_active(b)));
+    append(cpu::tlb_card());
+    append(cpu::vulnerabilities_card());
+    append(cpu::flags_card(std::move(flags)));
+    return page;
+}
+
+void refresh_live_cpu(Page& page) {
+    uint64_t lo = 0, hi = 0;
+    auto take = [&lo, &hi](uint64_t khz) {
+        if (khz == 0) return;
+        hi = std::max(hi, khz);
+        lo = lo == 0 ? khz : std::min(lo, khz);
+    };
+    for (Card& card : page.cards) {
+        if (card.kind != CardKind::Cores) continue;
+        for (Core& c : card.cores) {
+            c.cur_khz = cur_khz_of(c.index);
+            take(c.cur_khz);
+        }
+    }
+    if (hi == 0)
+        for (int32_t c : topo::parse_cpu_list(util::read_file(cpu::CPU_DIR + "/online"))) take(cur_khz_of(c));
+
+    double t = cpu_temperature(nullptr);
+    sample_rapl();
+    const RaplState& st = rapl();
+
+    for (Stat& s : page.stats) {
+        if (s.live == "stat.freq" && hi != 0) s.value = util::fmt_khz(hi);
+        if (s.live == "stat.temp" && t > -300) s.value = util::fmt_double(t, 0);
+    }
+
+    gpu::Device igpu;
+    bool have_igpu = find_igpu(igpu);
+    for (Card& card : page.cards)
+        for (Row& r : card.rows) {
+            if (r.live.empty()) continue;
+            if (r.live == "cpu.freq" && hi != 0)
+                r.value = lo == hi ? util::fmt_khz(lo) : util::fmt_khz(lo) + " \u2013 " + util::fmt_khz(hi);
+            else if (r.live == "cpu.temp" && t > -300)
+                r.value = util::fmt_double(t, 1) + " \u00b0C";
+            else if (r.live == "cpu.power" && st.watt >= 0)
+                r.value = util::fmt_double(st.watt, 1) + " W";
+            else if (!have_igpu)
+                continue;
+            else if (r.live == "gpu.freq" && igpu.cur_khz != 0)
+                r.value = util::fmt_khz(igpu.cur_khz);
+            else if (r.live == "gpu.busy" && igpu.busy_percent >= 0)
+                r.value = util::fmt_percent(igpu.busy_percent, 0);
+            else if (r.live == "soc.power" && igpu.power_w >= 0)
+                r.value = util::fmt_double(igpu.power_w, 1) + " W";
+        }
+}
 
 }  // namespace probe

@@ -20,6 +20,7 @@
 #include "fixture_kit.h"
 #include "hw/nvme.h"
 #include "hw/root_data.h"
+#include "probe_cpu.h"
 #include "report.h"
 #include "util.h"
 #include "x86id.h"
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
     else
         cpuid::set_source(cpuid::no_cpuid, nullptr);
     util::set_fixture_root(argv[1]);
+    // the dumps do not record their architecture; the build machine's is not theirs
+    probe::cpu::set_machine_source([] { return std::string(); });
+    // a fixture is read as a normal user sees it
+    probe::cpu::set_root_check([] { return false; });
     // DRM requests go to the recordings in the tree's render nodes, never to
     // a driver of the build machine
     static fixture::DrmReplay drm_replay;

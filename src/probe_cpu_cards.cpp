@@ -1,0 +1,263 @@
+// The CPU page's power-draw, integrated-graphics, cache and cores cards.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "gpu.h"
+#include "i18n.h"
+#include "probe_cpu.h"
+#include "probe_cpu_power.h"
+#include "util.h"
+
+namespace probe {
+namespace cpu {
+
+namespace {
+
+uint64_t number_in(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
+
+// One cache index directory of one processor.
+struct CacheEntry {
+    int32_t level = 0;
+    std::string type;
+    uint64_t size_bytes = 0;
+    std::string shared_list;  // the processors it serves, in list form
+    std::string ways;
+    std::string line_size;
+};
+
+std::vector<CacheEntry> read_caches(int32_t cpu) {
+    std::vector<CacheEntry> out;
+    std::string base = topo::cpu_path(cpu, "cache");
+    for (const std::string& entry : util::list_dir(base, "index")) {
+        std::string d = base + "/" + entry;
+        CacheEntry e;
+        e.level = static_cast<int32_t>(util::to_i64(util::read_file(d + "/level"), 0));
+        e.type = util::read_file(d + "/type");
+        e.shared_list = util::read_file(d + "/shared_cpu_list");
+        // Older kernels publish the mask only; without the list every
+        // instance of a level would look like one.
+        if (e.shared_list.empty()) {
+            std::vector<int32_t> cpus = topo::parse_cpu_mask(util::read_file(d + "/shared_cpu_map"));
+            std::vector<std::string> items;
+            for (int32_t c : cpus) items.push_back(std::to_string(c));
+            e.shared_list = util::join(items, ",");
+        }
+        e.ways = util::read_file(d + "/ways_of_associativity");
+        e.line_size = util::read_file(d + "/coherency_line_size");
+        e.size_bytes = cache_size_bytes(util::read_file(d + "/size"));
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::string cache_label(const CacheEntry& e) {
+    std::string label = "L" + std::to_string(e.level);
+    if (e.type == "Data") label += "d";
+    if (e.type == "Instruction") label += "i";
+    return label;
+}
+
+}  // namespace
+
+uint64_t cache_size_bytes(const std::string& text) {
+    std::string t = util::trim(text);
+    if (t.empty()) return 0;
+    uint64_t v = util::to_u64(t, 0);
+    uint64_t scale = 1;
+    switch (t.back()) {
+        case 'K': case 'k': scale = 1ull << 10; break;
+        case 'M': case 'm': scale = 1ull << 20; break;
+        case 'G': case 'g': scale = 1ull << 30; break;
+        default: break;
+    }
+    // a number too large for its suffix is no size
+    return v <= UINT64_MAX / scale ? v * scale : 0;
+}
+
+Card power_draw_card(const gpu::Device* igpu) {
+    Card card;
+    card.title = tr("sec.power_draw");
+    std::string label;
+    double temp = cpu_temperature(&label);
+    if (temp > -300)
+        card.rows.emplace_back(tr("f.temperature"), util::fmt_double(temp, 1) + " \u00b0C",
+                               label.empty() ? std::string("hwmon") : label, false, "cpu.temp", "");
+    sample_rapl();
+    const RaplState& r = rapl();
+    bool measured = false;
+    if (r.readable) {
+        card.rows.emplace_back(tr("f.power_now"), r.watt >= 0 ? util::fmt_double(r.watt, 1) + " W" : "\u2026",
+                               "powercap energy_uj", false, "cpu.power", "");
+        measured = true;
+    }
+    if (igpu && igpu->power_w >= 0) {
+        card.rows.emplace_back(tr("f.power_package"), util::fmt_double(igpu->power_w, 1) + " W",
+                               "amdgpu hwmon power1_average", false, "soc.power", "");
+        measured = true;
+    }
+    // The root-only text only where it is true: a package zone exists, its
+    // counter could not be read, and the process is not root.
+    bool root_only = !r.path.empty() && !r.readable && !running_as_root();
+    if (card.rows.empty()) {
+        std::string snap = snap_hint("hardware-observe");
+        card.hint = !snap.empty() ? snap : root_only ? std::string(tr("msg.power_needs_root")) : std::string();
+    } else if (!measured && root_only) {
+        card.hint = tr("msg.power_needs_root");
+    }
+    if (!r.path.empty()) {
+        struct Limit {
+            const char* file;
+            const char* key;
+        };
+        for (const Limit& l : {Limit{"constraint_0_power_limit_uw", "f.power_limit_long"},
+                               Limit{"constraint_1_power_limit_uw", "f.power_limit_short"}}) {
+            uint64_t uw = number_in(r.path + "/" + l.file);
+            if (uw)
+                card.rows.emplace_back(tr(l.key), util::fmt_double(static_cast<double>(uw) / 1e6, 1) + " W", l.file,
+                                       false, "", "");
+        }
+    }
+    return card;
+}
+
+Card igpu_card(const Build& b, const gpu::Device& g) {
+    Card card;
+    card.title = tr("sec.igpu");
+    std::string name = g.name, name_src = g.pci;
+    if (name.empty()) {
+        size_t p = b.model.find(" w/ ");
+        if (p != std::string::npos && p + 4 < b.model.size()) {
+            name = util::trim(b.model.substr(p + 4));
+            if (!name.empty()) name_src = "model name";
+        }
+    }
+    if (name.empty()) name = util::to_hex(g.vendor_id, 4) + ":" + util::to_hex(g.device_id, 4);
+    auto add = [&card](const std::string& label, const std::string& value, const std::string& note, const char* live) {
+        if (!value.empty()) card.rows.emplace_back(label, value, note, false, live, "");
+    };
+    add(tr("f.model"), name, name_src, "");
+    if (g.compute_units) {
+        if (g.shader_label == "Compute Units" || g.shader_label.empty()) {
+            add(g.shader_label.empty() ? std::string(tr("f.compute_units")) : g.shader_label,
+                util::fmt_int(g.compute_units), "DRM", "");
+        } else if (g.shader_cores) {
+            // i915 and xe count subslices in compute_units and name the
+            // execution units: show the units the label names.
+            add(g.shader_label, util::fmt_int(g.shader_cores), "DRM", "");
+        }
+    }
+    if (g.shader_cores && g.shader_label == "Compute Units")
+        add(tr("f.shader_cores"), util::fmt_int(g.shader_cores), "DRM (" + util::fmt_int(g.compute_units) + " \u00d7 64)",
+            "");
+    if (g.cur_khz) add(tr("f.gpu_freq_cur"), util::fmt_khz(g.cur_khz), "DRM", "gpu.freq");
+    if (g.busy_percent >= 0) add(tr("f.gpu_load"), util::fmt_percent(g.busy_percent, 0), "DRM", "gpu.busy");
+    return card;
+}
+
+Card cache_card(const Build& b) {
+    Card card;
+    card.title = tr("sec.cache");
+    card.kind = CardKind::Caches;
+    std::set<std::pair<std::string, std::string>> seen;
+    std::map<std::string, CacheBar> bars;
+    std::vector<std::string> order;
+    I18n& i18n = I18n::instance();
+    for (int32_t cpu : b.topo.online) {
+        for (const CacheEntry& e : read_caches(cpu)) {
+            // a cache whose size the kernel does not give is left out, not
+            // shown as 0 bytes
+            if (e.size_bytes == 0) continue;
+            std::string label = cache_label(e);
+            if (!seen.insert({label, e.shared_list}).second) continue;  // an instance already counted
+            auto it = bars.find(label);
+            if (it == bars.end()) {
+                CacheBar bar;
+                bar.level = e.level;
+                bar.label = label;
+                bar.type = e.type;
+                bar.ways = e.ways;
+                bar.line_size = e.line_size;
+                it = bars.emplace(label, std::move(bar)).first;
+                order.push_back(label);
+            }
+            CacheBar& bar = it->second;
+            bar.total += e.size_bytes;
+            bar.blocks.push_back(e.size_bytes);
+            if (bar.shared_with.empty()) {
+                size_t sharers = topo::parse_cpu_list(e.shared_list).size();
+                if (sharers == 1) bar.shared_with = tr("cache.per_thread");
+                if (sharers >= 2) bar.shared_with = i18n.trf("cache.shared_by", static_cast<int>(sharers));
+            }
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&bars](const std::string& x, const std::string& y) {
+        int32_t lx = bars.at(x).level, ly = bars.at(y).level;
+        return lx != ly ? lx < ly : x < y;
+    });
+    for (const std::string& label : order) card.caches.push_back(bars.at(label));
+    if (card.caches.empty()) {
+        card.kind = CardKind::Rows;
+        const std::string& size = b.block->get("cache size");
+        if (!size.empty()) card.rows.emplace_back(tr("f.cache_size"), size, "/proc/cpuinfo", false, "", "");
+    }
+    return card;
+}
+
+Card cores_card(const Build& b) {
+    Card card;
+    if (b.scope.empty()) return card;
+    card.title = tr("tree.cores");
+    if (b.scope.size() > MANY_CPUS) {
+        card.hint = tr("msg.many_cpus");
+        return card;
+    }
+    card.kind = CardKind::Cores;
+    card.wide = true;
+    const topo::Topo& t = b.topo;
+
+    // Peak speed of each processor: its highest frequency, else the
+    // scheduler's capacity (Arm without cpufreq).
+    std::map<int32_t, uint64_t> peak;
+    uint64_t best = 0, worst = 0;
+    for (int32_t cpu : b.scope) {
+        uint64_t v = number_in(topo::cpu_path(cpu, "cpufreq/cpuinfo_max_freq"));
+        if (v == 0) v = number_in(topo::cpu_path(cpu, "cpu_capacity"));
+        peak[cpu] = v;
+        best = std::max(best, v);
+        if (v) worst = worst ? std::min(worst, v) : v;
+    }
+    // Hybrid only when some processor is markedly slower than the fastest:
+    // a few favoured cores a little faster than their siblings are no second
+    // core type.
+    auto efficient = [best](uint64_t v) { return static_cast<double>(v) < EFFICIENCY_SHARE * static_cast<double>(best); };
+    bool hybrid = worst != 0 && best != 0 && efficient(worst);
+
+    std::set<int32_t> seen_core;
+    for (int32_t cpu : b.scope) {
+        Core c;
+        c.index = cpu;
+        auto pkg = t.package.find(cpu);
+        c.package = pkg != t.package.end() ? pkg->second : -1;
+        auto id = t.core.find(cpu);
+        c.core_id = id != t.core.end() ? id->second : -1;
+        c.online = t.is_online(cpu);
+        // the first processor of each known core; one of no known core is
+        // nobody's second thread
+        auto key = t.core_key.find(cpu);
+        c.first_thread = key == t.core_key.end() || seen_core.insert(key->second).second;
+        std::string d = topo::cpu_path(cpu, "cpufreq");
+        c.cur_khz = number_in(d + "/scaling_cur_freq");
+        c.min_khz = number_in(d + "/cpuinfo_min_freq");
+        c.max_khz = number_in(d + "/cpuinfo_max_freq");
+        c.governor = util::read_file(d + "/scaling_governor");
+        uint64_t v = peak[cpu];
+        if (hybrid && v) c.kind = efficient(v) ? "E" : "P";
+        card.cores.push_back(std::move(c));
+    }
+    if (hybrid) card.subtitle = tr("msg.hybrid_cores");
+    return card;
+}
+
+}  // namespace cpu
+}  // namespace probe
