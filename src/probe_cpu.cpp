@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "gpu.h"
@@ -346,21 +347,22 @@ void refresh_live_cpu(Page& page) {
     bool have_igpu = find_igpu(igpu);
     for (Card& card : page.cards)
         for (Row& r : card.rows) {
-            if (r.live.empty()) continue;
-            if (r.live == "cpu.freq" && hi != 0)
-                r.value = lo == hi ? util::fmt_khz(lo) : util::fmt_khz(lo) + " \u2013 " + util::fmt_khz(hi);
-            else if (r.live == "cpu.temp" && t > -300)
-                r.value = util::fmt_double(t, 1) + " \u00b0C";
-            else if (r.live == "cpu.power" && st.watt >= 0)
-                r.value = util::fmt_double(st.watt, 1) + " W";
-            else if (!have_igpu)
-                continue;
-            else if (r.live == "gpu.freq" && igpu.cur_khz != 0)
-                r.value = util::fmt_khz(igpu.cur_khz);
-            else if (r.live == "gpu.busy" && igpu.busy_percent >= 0)
-                r.value = util::fmt_percent(igpu.busy_percent, 0);
-            else if (r.live == "soc.power" && igpu.power_w >= 0)
-                r.value = util::fmt_double(igpu.power_w, 1) + " W";
+            const std::string& key = r.live;
+            if (key == "cpu.freq") {
+                if (hi != 0) r.value = lo == hi ? util::fmt_khz(lo) : util::fmt_khz(lo) + " \u2013 " + util::fmt_khz(hi);
+            } else if (key == "cpu.temp") {
+                if (t > -300) r.value = util::fmt_double(t, 1) + " \u00b0C";
+            } else if (key == "cpu.power") {
+                if (st.watt >= 0) r.value = util::fmt_double(st.watt, 1) + " W";
+            } else if (!have_igpu) {
+                // the adapter's rows keep their texts
+            } else if (key == "gpu.freq") {
+                if (igpu.cur_khz != 0) r.value = util::fmt_khz(igpu.cur_khz);
+            } else if (key == "gpu.busy") {
+                if (igpu.busy_percent >= 0) r.value = util::fmt_percent(igpu.busy_percent, 0);
+            } else if (key == "soc.power") {
+                if (igpu.power_w >= 0) r.value = util::fmt_double(igpu.power_w, 1) + " W";
+            }
         }
 }
 

@@ -3,6 +3,7 @@
 // and screenshots of them in the light and the dark palette.
 #include "cards_draw.h"
 #include "fixture_kit.h"
+#include "x86id.h"
 #include "ui_kit.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST(PageWindow, TopologyPageOfARecordedMachine) {
     }
     ASSERT_FALSE(page.selector.options.empty()) << "four sockets to choose from";
     check_page(page, "page_topology_fixture", 1280, 900);
+}
+
+TEST(PageWindow, ProcessorPageOfThisMachine) {
+    ASSERT_TRUE(gtk_ready());
+    probe::Page page = probe::collect_cpu(-1);
+    check_page(page, "page_cpu_here", 1280, 1100);
+}
+
+TEST(PageWindow, ProcessorPageOfARecordedMachine) {
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    ASSERT_TRUE(gtk_ready());
+    fixture::Archive a(fixture::shared("lscpu/x86_64-64cpu-linux6.2.tar.gz"));
+    ASSERT_TRUE(a.ok());
+    probe::Page page;
+    {
+        fixture::Root root(a.root());
+        cpuid::set_source(cpuid::no_cpuid, nullptr);  // not this machine's processor
+        page = probe::collect_cpu(-1);
+        cpuid::set_source(nullptr, nullptr);
+    }
+    EXPECT_EQ(expected_live(page), 3) << "the clock and load stats, the current clock row";
+    check_page(page, "page_cpu_fixture", 1280, 1100);
 }
 
 // Text one and a half times as large (as GDK_DPI_SCALE=1.5 gives it) and a
