@@ -71,26 +71,28 @@ TEST(ColumnPacking, RepacksSettleAfterTwoRemeasures) {
     EXPECT_EQ(ui::on_allocation(st, 700, 300, 4, 0), 2) << "a new count still re-packs";
 }
 
-// A page whose vertical scrollbar shows while it has fewer than three
-// columns: each count it is packed to changes the width it gets next. The
-// count must settle, not flip between two and three for ever.
+// A page whose vertical scrollbar comes and goes with the column count it
+// is packed to, so each count changes the width it gets next: with fewer
+// columns (a taller page), or with more (cards that wrap in narrower
+// columns). The count must settle, not flip between two and three for ever.
 TEST(ColumnPacking, NoFlipFlopAtAScrollbarThreshold) {
     const int colw = 300, cards = 6, bar = 15;
     const int three = 3 * colw + 20 + 34;
-    for (int window = three - 2 * bar; window <= three + 2 * bar; ++window) {
-        ui::PackState st;
-        st.current = 1;
-        int repacks = 0;
-        for (int round = 0; round < 40; ++round) {
-            bool scrollbar = st.current < 3;
-            int n = ui::on_allocation(st, scrollbar ? window - bar : window, colw, cards, bar);
-            if (n > 0) {
-                ++repacks;
-                st.current = n;
+    for (bool taller_with_more : {false, true})
+        for (int window = three - 2 * bar; window <= three + 2 * bar; ++window) {
+            ui::PackState st;
+            st.current = 1;
+            int repacks = 0;
+            for (int round = 0; round < 40; ++round) {
+                bool scrollbar = taller_with_more ? st.current >= 3 : st.current < 3;
+                int n = ui::on_allocation(st, scrollbar ? window - bar : window, colw, cards, bar);
+                if (n > 0) {
+                    ++repacks;
+                    st.current = n;
+                }
             }
+            EXPECT_LE(repacks, 4) << "window " << window << (taller_with_more ? ", taller with more columns" : "");
         }
-        EXPECT_LE(repacks, 4) << "window " << window;
-    }
 }
 
 // ---- Groups in a window --------------------------------------------------------
@@ -157,6 +159,45 @@ TEST(ColumnGroups, FollowTheWindowWidth) {
     win.resize(1300, 900);
     EXPECT_EQ(ui::columns_count(group), wide) << "and back";
     EXPECT_EQ(with_class(group, "card").size(), 7u) << "cards move, they are never lost";
+}
+
+// Classic scrollbars that take room: a page that needs its vertical
+// scrollbar with two columns but not with three, at window widths around
+// the point where three columns fit. Every width must settle.
+TEST(ColumnGroups, SettleAtTheScrollbarThreshold) {
+    if (!gdk_display_get_default()) g_setenv("GTK_OVERLAY_SCROLLING", "0", TRUE);
+    ASSERT_TRUE(gtk_ready());
+    Sheet sheet(Palette::light());
+    probe::Page p;
+    for (int i = 0; i < 6; ++i) {
+        probe::Card c = card("Card " + std::to_string(i));
+        for (int r = 0; r < 8; ++r) c.rows.push_back(row("Row " + std::to_string(r), "value " + std::to_string(r)));
+        p.cards.push_back(c);
+    }
+    ui::Context ctx;
+    GtkWidget* top = ui::build_page(p, ctx, nullptr, nullptr, nullptr, nullptr);
+    Window win(top, 1200, 700);
+    GtkWidget* group = first_group(top);
+    GtkWidget* any_card = with_class(group, "card")[0];
+    int nat = 0;
+    gtk_widget_get_preferred_width(any_card, nullptr, &nat);
+    const int colw = std::max(nat, ui::MIN_COLUMN);
+    const int three = 3 * colw + 2 * ui::COLUMN_GAP + ui::PAGE_INSET;
+    // Tall enough for a scrollbar with two columns, short enough for none with three.
+    int card_h = gtk_widget_get_allocated_height(any_card);
+    win.resize(three + 40, 2 * card_h + 3 * ui::COLUMN_GAP + 140);
+    int fills = 0;
+    g_signal_connect(group, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget*, gpointer d) { ++*static_cast<int*>(d); }),
+                     &fills);
+    for (int w = three - 24; w <= three + 24; w += 4) {
+        SCOPED_TRACE("window " + std::to_string(w));
+        win.resize(w, 2 * card_h + 3 * ui::COLUMN_GAP + 140);
+        int n = ui::columns_count(group);
+        fills = 0;
+        settle(400);
+        EXPECT_EQ(fills, 0) << "still re-packing";
+        EXPECT_EQ(ui::columns_count(group), n);
+    }
 }
 
 TEST(ColumnGroups, SingleColumnShrinksWithLargeCards) {
