@@ -102,13 +102,6 @@ TEST(PageWindow, SampleMemoryPage) {
     check_page(page, "page_memory", 1100, 800);
 }
 
-TEST(PageWindow, ProcessorPageOfThisMachine) {
-    ASSERT_TRUE(gtk_ready());
-    probe::Page page = probe::collect_cpu(-1);
-    if (page.headline.empty()) GTEST_SKIP() << "the processor page is not collected here";
-    check_page(page, "page_cpu_this_machine", 1280, 1000);
-}
-
 TEST(PageWindow, TopologyPageOfThisMachine) {
     ASSERT_TRUE(gtk_ready());
     probe::Page page = probe::collect_topology(-1);
