@@ -233,27 +233,14 @@ Card cores_card(const Build& b) {
     auto efficient = [best](uint64_t v) { return static_cast<double>(v) < EFFICIENCY_SHARE * static_cast<double>(best); };
     bool hybrid = worst != 0 && best != 0 && efficient(worst);
 
-    std::set<int32_t> seen_core;
-    for (int32_t cpu : b.scope) {
-        Core c;
-        c.index = cpu;
-        auto pkg = t.package.find(cpu);
-        c.package = pkg != t.package.end() ? pkg->second : -1;
-        auto id = t.core.find(cpu);
-        c.core_id = id != t.core.end() ? id->second : -1;
-        c.online = t.is_online(cpu);
-        // the first processor of each known core; one of no known core is
-        // nobody's second thread
-        auto key = t.core_key.find(cpu);
-        c.first_thread = key == t.core_key.end() || seen_core.insert(key->second).second;
-        std::string d = topo::cpu_path(cpu, "cpufreq");
-        c.cur_khz = number_in(d + "/scaling_cur_freq");
+    card.cores = topo::core_tiles(t, b.scope);
+    for (Core& c : card.cores) {
+        std::string d = topo::cpu_path(c.index, "cpufreq");
         c.min_khz = number_in(d + "/cpuinfo_min_freq");
         c.max_khz = number_in(d + "/cpuinfo_max_freq");
         c.governor = util::read_file(d + "/scaling_governor");
-        uint64_t v = peak[cpu];
+        uint64_t v = peak[c.index];
         if (hybrid && v) c.kind = efficient(v) ? "E" : "P";
-        card.cores.push_back(std::move(c));
     }
     if (hybrid) card.subtitle = tr("msg.hybrid_cores");
     return card;

@@ -311,6 +311,26 @@ unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus) {
     return n;
 }
 
+std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope) {
+    std::vector<Core> tiles;
+    tiles.reserve(scope.size());
+    std::set<int32_t> seen_core;
+    for (int32_t cpu : scope) {
+        Core c;
+        c.index = cpu;
+        auto p = t.package.find(cpu);
+        c.package = p != t.package.end() ? p->second : -1;
+        auto id = t.core.find(cpu);
+        c.core_id = id != t.core.end() ? id->second : -1;
+        c.online = t.is_online(cpu);
+        auto k = t.core_key.find(cpu);
+        c.first_thread = k == t.core_key.end() || seen_core.insert(k->second).second;
+        c.cur_khz = util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0);
+        tiles.push_back(std::move(c));
+    }
+    return tiles;
+}
+
 namespace {
 
 // Order of CPU-list texts: numbers by value ("16-23" before "104-111"), "-"
@@ -520,21 +540,7 @@ Card cores_card(const Topo& t, const std::vector<int32_t>& scope) {
     card.title = tr("tree.cores");
     card.kind = CardKind::Cores;
     card.wide = true;
-    std::set<int32_t> seen_core;
-    for (int32_t cpu : scope) {
-        Core c;
-        c.index = cpu;
-        auto p = t.package.find(cpu);
-        c.package = p != t.package.end() ? p->second : -1;
-        auto id = t.core.find(cpu);
-        c.core_id = id != t.core.end() ? id->second : -1;
-        c.online = t.is_online(cpu);
-        // A processor of no known core is not marked as anyone's second thread.
-        auto k = t.core_key.find(cpu);
-        c.first_thread = k == t.core_key.end() || seen_core.insert(k->second).second;
-        c.cur_khz = util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0);
-        card.cores.push_back(std::move(c));
-    }
+    card.cores = core_tiles(t, scope);
     return card;
 }
 

@@ -91,6 +91,12 @@ Topo read_topology();
 unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus);
 // Processors of `cpus` that belong to a known core.
 unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus);
+// One Cores-card tile per processor of `scope`, in scope order: package and
+// core id from the snapshot (-1 when unknown), online state, the current
+// frequency (scaling_cur_freq, 0 when absent), and first_thread for the first
+// processor of each known core; a processor of no known core is nobody's
+// second thread.
+std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope);
 
 // The diagram's tree of the processors `scope` (in that order). `caches`
 // holds the cache directories of the scope's processors (read_caches); a
