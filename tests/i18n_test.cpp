@@ -20,7 +20,6 @@ namespace {
 // language deletes its line here; from then on the checks of a real
 // translation apply to it.
 const char* const PENDING_TRANSLATION[] = {
-    "ko",
     "sw",
     "th",
     "tl",
