@@ -25,7 +25,6 @@ const char* const PENDING_TRANSLATION[] = {
     "tl",
     "vi",
     "zh_TW",
-    "zh",
 };
 
 bool pending(const std::string& code) {
