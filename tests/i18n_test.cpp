@@ -24,7 +24,6 @@ const char* const PENDING_TRANSLATION[] = {
     "th",
     "tl",
     "vi",
-    "zh_TW",
 };
 
 bool pending(const std::string& code) {
