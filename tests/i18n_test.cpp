@@ -22,7 +22,6 @@ namespace {
 const char* const PENDING_TRANSLATION[] = {
     "sw",
     "tl",
-    "vi",
 };
 
 bool pending(const std::string& code) {
