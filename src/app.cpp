@@ -5,6 +5,7 @@
 #include "hw/root_data.h"
 #include "i18n.h"
 #include "report.h"
+#include "settings.h"
 
 int App::run(int argc, char** argv) {
     cmdline::Command cmd = cmdline::parse(argc, argv);
@@ -36,19 +37,69 @@ int App::run_report(const cmdline::Command& cmd) {
     return cmdline::emit_report(cmd, report_text());
 }
 
-// STUB until the window lands: the window mode ends at once.
-int App::run_window(int, char**) { return 0; }
+int App::run_window(int argc, char** argv) {
+    open_window(argc, argv);
+    gtk_main();
+    return 0;
+}
 
 void App::refresh() {
+    bool first = m_tabs.empty();
     tabs::Selections sel = {m_sel_cpu, m_sel_topo, m_sel_gpu, -1, m_sel_ram, m_sel_disk, m_sel_pci, m_sel_usb, m_sel_net};
     tabs::Present present = tabs::collect_all(pages(), sel);
+    // Hardware that went away since the last collection (an unplugged
+    // adapter, drive or interface): its page would otherwise keep its old
+    // cards, and the tick would refresh a device that is gone forever.
+    for (int i = 0; i < tabs::COUNT; ++i)
+        if (!present[i]) *page_of(static_cast<tabs::Id>(i)) = probe::Page();
     fill_tabs(present, true);
+    if (first) {
+        // The start view: the CPU, mainboard or memory tab.
+        static const char* const START[] = {"cpu", "board", "memory"};
+        int view = SettingsStore::instance().get().start_tab;
+        const char* name = START[view >= 0 && view <= 2 ? view : 0];
+        for (size_t i = 0; i < m_tabs.size(); ++i)
+            if (std::string(m_tabs[i].name) == name) m_page_index = static_cast<int>(i);
+    }
     rebuild_pages();
 }
 
 void App::rebuild_pages() {
     if (!m_stack) return;
-    // STUB until the window lands: widgets are built with the renderer.
+    // The tick writes into these labels: forget them before any goes away.
+    m_ctx.live_rows.clear();
+    m_ctx.live_stats.clear();
+    m_ctx.cpu_load = &m_load;
+    m_ctx.show_sources = SettingsStore::instance().get().show_sources;
+    m_ctx.palette = palette();
+
+    GList* old = gtk_container_get_children(GTK_CONTAINER(m_stack));
+    for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+    g_list_free(old);
+    for (TabDef& t : m_tabs) {
+        GtkWidget* w = ui::build_page(*t.page, m_ctx, &App::on_elevate_clicked, this,
+                                      t.recollect ? &App::on_selector_changed : nullptr, this);
+        gtk_stack_add_named(GTK_STACK(m_stack), w, t.name);
+    }
+    gtk_widget_show_all(m_stack);
+
+    if (m_tabbar && m_box) {
+        // The new bar takes the old one's place (under the banner).
+        int position = 0;
+        gtk_container_child_get(GTK_CONTAINER(m_box), m_tabbar, "position", &position, nullptr);
+        gtk_widget_destroy(m_tabbar);
+        m_tabbar = build_tabs();
+        gtk_box_pack_start(GTK_BOX(m_box), m_tabbar, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(m_box), m_tabbar, position);
+        gtk_widget_show_all(m_tabbar);
+    }
+
+    int index = m_page_index;
+    if (index < 0 || index >= static_cast<int>(m_tabs.size())) index = 0;
+    select_tab(index);
+
+    banner_texts();
+    set_status(probe::machine_line());
 }
 
 void App::apply_language(const std::string& code) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "cards.h"
 #include "cmdline.h"
+#include "elevate.h"
+#include "load.h"
 #include "probe.h"
 #include "tabs.h"
 
@@ -25,8 +28,14 @@ public:
 
     // Runs the mode the arguments select; returns the exit status.
     int run(int argc, char** argv);
+    // Installs the style sheet of the current palette and hands the palette
+    // to the drawn cards and the banner.
+    void apply_theme();
 
 private:
+    // The window tests drive the private operations of a real window.
+    friend struct AppTest;
+
     // One tab: the page shown, its title, its page-stack name and the
     // function that collects its page again for a new selector value.
     struct TabDef {
@@ -39,6 +48,47 @@ private:
     int run_root_collect();
     int run_report(const cmdline::Command& cmd);
     int run_window(int argc, char** argv);
+    // The window start-up up to the main loop: GTK, locale, settings,
+    // language, theme, window, pages, tick.
+    void open_window(int argc, char** argv);
+
+    // ---- Window (app_window.cpp) ----
+    void build_window();
+    // A new tab bar with one toggle button per tab; fills m_tab_buttons.
+    GtkWidget* build_tabs();
+    // Shows tab `index`; out of range, or before the stack exists, nothing.
+    void select_tab(int index);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
+    static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* ev, gpointer data);
+    static gboolean on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data);
+    // The banner's subtitle (the CPU page's headline, else the machine line)
+    // and processor count.
+    void banner_texts();
+
+    // ---- Live tick and status line ----
+    // Once a second: load sample, page refreshers, live labels, status line.
+    void tick();
+    static gboolean on_tick(gpointer data);
+    // The status-line text; nothing before the label exists.
+    void set_status(const std::string& text);
+
+    // ---- Theme ----
+    void probe_system_theme_hint();
+    bool system_prefers_dark() const;
+    bool resolve_dark() const;
+    Palette palette() const;
+
+    // ---- Report from the window ----
+    // The save dialog; the outcome goes to the status line.
+    void action_save_report();
+
+    // ---- Elevation (app_elevate.cpp) ----
+    // Starts the privileged child unless one runs or the package cannot.
+    void action_elevate();
+    void elevate_finished(const elevate::Finished& finished);
+    void elevate_error_dialog(const std::string& text, const std::string& detail);
+    static void on_elevate_clicked(GtkWidget* widget, gpointer data);
+    static void on_elevate_done(void* data, const elevate::Finished& finished);
 
     // Collects every page and rebuilds the tab list and the widgets.
     void refresh();
@@ -68,6 +118,7 @@ private:
     GtkWidget* m_menubar = nullptr;
     GtkWidget* m_box = nullptr;      // menu bar, banner, tab bar, stack, status line
     GtkCssProvider* m_css = nullptr;
+    GtkWidget* m_banner = nullptr;   // the banner widget
     std::vector<GtkWidget*> m_tab_buttons;
     bool m_switching = false;        // select_tab is changing the tab buttons
 
@@ -92,6 +143,8 @@ private:
     int m_sel_net = -1;
 
     std::vector<TabDef> m_tabs;      // display order
+    ui::Context m_ctx;               // palette, sources switch, load, live labels
+    load::CpuLoad m_load;
 
     int m_page_index = 0;            // index into m_tabs of the tab shown
     guint m_timer = 0;               // the 1000 ms tick

@@ -1,0 +1,278 @@
+// The window of App: start-up, the box of banner, tab bar, page stack and
+// status line, the tab buttons, the window's keys, the once-a-second tick,
+// the style sheet and saving the report.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+
+#include "app.h"
+#include "hw/root_data.h"
+#include "i18n.h"
+#include "settings.h"
+#include "util.h"
+
+namespace {
+
+// The data of one tab button's "clicked" handler, freed with the button.
+struct TabClick {
+    App* app;
+    int index;
+};
+
+void free_tab_click(gpointer data, GClosure*) { delete static_cast<TabClick*>(data); }
+
+// Control+q, matched so that it works whatever the keyboard does to the key
+// value: Caps Lock turns it into Q (Shift, which also does, makes another
+// shortcut and does not count), and a layout of another script (Cyrillic,
+// Greek, Hebrew ...) puts its own letter on the key. Then the key is matched
+// by its position: the hardware key that gives q in some group of the keymap.
+bool is_quit_key(GtkWidget* widget, const GdkEventKey* ev) {
+    if (!(ev->state & GDK_CONTROL_MASK) || (ev->state & GDK_SHIFT_MASK)) return false;
+    guint key = gdk_keyval_to_lower(ev->keyval);
+    if (key == GDK_KEY_q) return true;
+    if (key < 0x100) return false;  // a Latin key that is not q
+    GdkKeymap* map = gdk_keymap_get_for_display(gtk_widget_get_display(widget));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    bool hit = false;
+    if (map && gdk_keymap_get_entries_for_keyval(map, GDK_KEY_q, &keys, &n)) {
+        for (gint i = 0; i < n; ++i) hit = hit || keys[i].keycode == ev->hardware_keycode;
+        g_free(keys);
+    }
+    return hit;
+}
+
+}  // namespace
+
+// ---- Start-up ----------------------------------------------------------------
+
+void App::open_window(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    std::setlocale(LC_NUMERIC, "C");
+    SettingsStore& store = SettingsStore::instance();
+    store.load();
+    apply_language(store.get().language);
+    probe_system_theme_hint();
+    apply_theme();
+    if (hw::running_as_root()) hw::RootData::instance().collect_as_root();
+    build_window();
+    refresh();
+    // Until the stored geometry is applied: a size that shows two columns of
+    // cards, centred.
+    gtk_window_set_default_size(GTK_WINDOW(m_window), 1000, 860);
+    gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    gtk_widget_show_all(m_window);
+    m_load.sample();  // so that the first tick already has a load
+    m_timer = g_timeout_add(1000, &App::on_tick, this);
+}
+
+// ---- Window and tab bar -------------------------------------------------------
+
+void App::build_window() {
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(m_window), "Corvella");
+    gtk_window_set_icon_name(GTK_WINDOW(m_window), "corvella");
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(&App::on_delete), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&App::on_window_state), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(&App::on_key_press), this);
+
+    m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), m_box);
+
+    m_banner = gtk_drawing_area_new();
+    gtk_widget_set_size_request(m_banner, -1, 78);
+    gtk_widget_set_hexpand(m_banner, TRUE);
+    gtk_box_pack_start(GTK_BOX(m_box), m_banner, FALSE, FALSE, 0);
+
+    m_tabbar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_box_pack_start(GTK_BOX(m_box), m_tabbar, FALSE, FALSE, 0);
+
+    m_stack = gtk_stack_new();
+    gtk_stack_set_transition_type(GTK_STACK(m_stack), GTK_STACK_TRANSITION_TYPE_NONE);
+    gtk_box_pack_start(GTK_BOX(m_box), m_stack, TRUE, TRUE, 0);
+
+    m_status = gtk_label_new("");
+    gtk_widget_set_halign(m_status, GTK_ALIGN_FILL);
+    gtk_label_set_xalign(GTK_LABEL(m_status), 0);
+    // One line, shortened at the end: a long message must neither widen
+    // the window nor push the pages up.
+    gtk_label_set_single_line_mode(GTK_LABEL(m_status), TRUE);
+    gtk_label_set_ellipsize(GTK_LABEL(m_status), PANGO_ELLIPSIZE_END);
+    gtk_style_context_add_class(gtk_widget_get_style_context(m_status), "statusbar");
+    gtk_box_pack_start(GTK_BOX(m_box), m_status, FALSE, FALSE, 0);
+}
+
+void App::banner_texts() {
+    // The banner shows the product name only until its drawing lands.
+}
+
+GtkWidget* App::build_tabs() {
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "tabbar");
+    m_tab_buttons.clear();
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        GtkWidget* b = gtk_toggle_button_new_with_label(m_tabs[i].title.c_str());
+        gtk_style_context_add_class(gtk_widget_get_style_context(b), "tab-button");
+        gtk_widget_set_can_focus(b, TRUE);
+        g_signal_connect_data(b, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                                  auto* c = static_cast<TabClick*>(data);
+                                  c->app->select_tab(c->index);
+                              }),
+                              new TabClick{this, static_cast<int>(i)}, free_tab_click, GConnectFlags(0));
+        gtk_box_pack_start(GTK_BOX(bar), b, FALSE, FALSE, 0);
+        m_tab_buttons.push_back(b);
+    }
+    return bar;
+}
+
+void App::select_tab(int index) {
+    if (m_switching) return;
+    if (!m_stack || index < 0 || index >= static_cast<int>(m_tab_buttons.size()) ||
+        index >= static_cast<int>(m_tabs.size()))
+        return;
+    // Setting a button's state emits its "clicked", which lands in step one.
+    m_switching = true;
+    for (size_t i = 0; i < m_tab_buttons.size(); ++i)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m_tab_buttons[i]), static_cast<int>(i) == index);
+    m_page_index = index;
+    m_switching = false;
+    gtk_stack_set_visible_child_name(GTK_STACK(m_stack), m_tabs[index].name);
+}
+
+gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    App* app = static_cast<App*>(data);
+    if (app->m_timer) {
+        g_source_remove(app->m_timer);
+        app->m_timer = 0;
+    }
+    gtk_main_quit();
+    return FALSE;
+}
+
+gboolean App::on_window_state(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
+    static_cast<App*>(data)->m_maximized = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    return FALSE;
+}
+
+gboolean App::on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data) {
+    App* app = static_cast<App*>(data);
+    if (ev->keyval == GDK_KEY_F5) {
+        app->refresh();
+        return TRUE;
+    }
+    if (is_quit_key(widget, ev)) {
+        gtk_main_quit();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- Live tick and status line --------------------------------------------------
+
+void App::tick() {
+    m_load.sample();
+    probe::refresh_live_cpu(m_cpu);
+    probe::refresh_live_topology(m_topo);
+    probe::refresh_live_board(m_board);
+    probe::refresh_live_memory(m_ram);
+    if (!m_gpu.cards.empty()) probe::refresh_live_gpu(m_gpu);
+    if (!m_pci.cards.empty()) probe::refresh_live_pci(m_pci);
+    if (!m_disk.cards.empty()) probe::refresh_live_disk(m_disk);
+    if (!m_net.cards.empty()) probe::refresh_live_net(m_net);
+
+    for (const auto& entry : m_ctx.live_rows) {
+        if (!entry.second || !GTK_IS_LABEL(entry.second)) continue;
+        const probe::Row& r = *entry.first;
+        ui::set_label_text(entry.second, r.cols.empty() ? r.value : r.cols.back());
+    }
+    double t = m_load.total();
+    std::string load = t >= 0 ? util::fmt_percent(100 * t, 0) : std::string("…");
+    for (const auto& entry : m_ctx.live_stats) {
+        if (!entry.second || !GTK_IS_LABEL(entry.second)) continue;
+        const probe::Stat& s = *entry.first;
+        ui::set_label_text(entry.second, s.live == "stat.load" ? load : s.value);
+    }
+    std::string status = probe::machine_line();
+    if (t >= 0) status += std::string("   ·   ") + tr("monitor.cpu") + " " + load;
+    set_status(status);
+    if (m_stack) gtk_widget_queue_draw(m_stack);
+}
+
+gboolean App::on_tick(gpointer data) {
+    static_cast<App*>(data)->tick();
+    return G_SOURCE_CONTINUE;
+}
+
+void App::set_status(const std::string& text) {
+    if (m_status) ui::set_label_text(m_status, text);
+}
+
+// ---- Theme ---------------------------------------------------------------------
+
+void App::probe_system_theme_hint() {
+    m_startup_dark_hint = false;
+    GtkSettings* gs = gtk_settings_get_default();
+    if (!gs) return;
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(gs, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    m_startup_dark_hint = prefer_dark || (name && util::lower(name).find("dark") != std::string::npos);
+    g_free(name);
+}
+
+// Until the desktop's colour-scheme setting is read: the start-up hint.
+bool App::system_prefers_dark() const { return m_startup_dark_hint; }
+
+bool App::resolve_dark() const {
+    const std::string& theme = SettingsStore::instance().get().theme;
+    if (theme == "dark") return true;
+    if (theme == "light") return false;
+    return system_prefers_dark();
+}
+
+Palette App::palette() const { return Palette::from_settings(SettingsStore::instance().get(), m_dark); }
+
+void App::apply_theme() {
+    m_dark = resolve_dark();
+    if (!m_css) {
+        m_css = gtk_css_provider_new();
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(m_css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    Palette p = palette();
+    gtk_css_provider_load_from_data(m_css, build_css(p, I18n::instance().ui_font_family()).c_str(), -1, nullptr);
+    if (GtkSettings* gs = gtk_settings_get_default())
+        g_object_set(gs, "gtk-application-prefer-dark-theme", m_dark ? TRUE : FALSE, nullptr);
+    m_ctx.palette = p;
+    if (m_window) gtk_widget_queue_draw(m_window);
+}
+
+// ---- Saving the report -------------------------------------------------------------
+
+void App::action_save_report() {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(tr("dialog.save_report"), GTK_WINDOW(m_window),
+                                                    GTK_FILE_CHOOSER_ACTION_SAVE, tr("dialog.cancel"),
+                                                    GTK_RESPONSE_CANCEL, tr("dialog.save"), GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, "cpu-info.txt");
+    char* file = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser)
+                                                                            : nullptr;
+    if (!file) {
+        gtk_widget_destroy(dialog);
+        return;
+    }
+    // A path in the file-name encoding of the system; shown as UTF-8.
+    char* shown = g_filename_display_name(file);
+    bool ok = false;
+    int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ok = cmdline::write_all(fd, report_text());
+        ok = ::close(fd) == 0 && ok;
+    }
+    set_status(I18n::instance().trf(ok ? "status.saved" : "status.save_failed", shown));
+    g_free(shown);
+    g_free(file);
+    gtk_widget_destroy(dialog);
+}

@@ -1,0 +1,223 @@
+// Elevation without a window: where pkexec and sudo are taken from, what the
+// privileged child is told to run, and what its answer does to the record.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "elevate.h"
+#include "fixture_kit.h"
+#include "hw/root_data.h"
+#include "i18n.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string own_exe() {
+    char buf[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+}
+
+// Trusted folders of a test, restored afterwards; no package variables.
+struct Helpers {
+    fixture::Tree tree;
+    fixture::Env snap{"SNAP_NAME", nullptr}, flatpak{"FLATPAK_ID", nullptr};
+    fixture::Env appimage{"APPIMAGE", nullptr}, appdir{"APPDIR", nullptr};
+    Helpers() { elevate::set_trusted_dirs({tree.real("/first"), tree.real("/second")}); }
+    ~Helpers() { elevate::set_trusted_dirs({}); }
+    std::string tool(const std::string& path, unsigned mode = 0755) {
+        tree.file(path, "#!/bin/sh\nexit 0\n");
+        tree.chmod(path, mode);
+        return tree.real(path);
+    }
+};
+
+TEST(ElevateHelpers, OnlyTrustedFoldersAndOnlyExecutableFiles) {
+    Helpers h;
+    EXPECT_EQ(elevate::find_helper("pkexec"), "");
+    h.tree.dir("/first/pkexec/");              // a folder of that name
+    h.tool("/first/sudo", 0644);               // not executable
+    std::string sudo = h.tool("/second/sudo");
+    std::string pkexec = h.tool("/second/pkexec");
+    EXPECT_EQ(elevate::find_helper("pkexec"), pkexec);
+    EXPECT_EQ(elevate::find_helper("sudo"), sudo);
+    EXPECT_EQ(elevate::find_helper("pkexec"), pkexec);
+    EXPECT_EQ(elevate::find_helper("sudo"), sudo);
+    std::string first = h.tool("/first/sudo");  // now executable: the first folder wins
+    EXPECT_EQ(elevate::find_helper("sudo"), first);
+}
+
+TEST(ElevateHelpers, TheUsersPathIsNeverSearched) {
+    fixture::Tree tree;
+    tree.file("/bin/pkexec", "#!/bin/sh\n");
+    tree.chmod("/bin/pkexec", 0755);
+    tree.file("/bin/sudo", "#!/bin/sh\n");
+    tree.chmod("/bin/sudo", 0755);
+    fixture::Env path("PATH", tree.real("/bin").c_str());
+    elevate::set_trusted_dirs({});
+    for (const std::string& dir : elevate::trusted_dirs()) EXPECT_EQ(dir[0], '/') << dir;
+    for (const char* name : {"pkexec", "sudo"}) {
+        std::string found = elevate::find_helper(name);
+        EXPECT_EQ(found.find(tree.root()), std::string::npos) << found;
+    }
+}
+
+TEST(ElevatePlan, PkexecBeforeSudoWithFullPathsAndNoShell) {
+    Helpers h;
+    EXPECT_EQ(elevate::plan().refusal, elevate::Refusal::NoHelper);
+    EXPECT_TRUE(elevate::plan().argv.empty());
+    std::string sudo = h.tool("/first/sudo");
+    elevate::Plan p = elevate::plan();
+    EXPECT_EQ(p.refusal, elevate::Refusal::None);
+    EXPECT_EQ(p.argv, (Strings{sudo, "-n", own_exe(), "--root-collect"}));
+    std::string pkexec = h.tool("/second/pkexec");
+    p = elevate::plan();
+    EXPECT_EQ(p.argv, (Strings{pkexec, own_exe(), "--root-collect"}));
+}
+
+TEST(ElevatePlan, SnapAndFlatpakRefuseWhateverTheValue) {
+    for (const char* var : {"SNAP_NAME", "FLATPAK_ID"}) {
+        for (const char* value : {"", "corvella", "not a name!"}) {
+            SCOPED_TRACE(std::string(var) + "=" + value);
+            Helpers h;
+            h.tool("/first/pkexec");
+            fixture::Env env(var, value);
+            elevate::Plan p = elevate::plan();
+            EXPECT_EQ(p.refusal, elevate::Refusal::Sandboxed);
+            EXPECT_TRUE(p.argv.empty());
+        }
+    }
+}
+
+// Inside an AppImage the child runs the image file: root cannot read the
+// user's FUSE mount that /proc/self/exe points into. A leftover APPIMAGE
+// from a parent process (our executable is not inside APPDIR) is ignored.
+TEST(ElevatePlan, AppImageRunsTheImageFileOnlyFromInsideItsMount) {
+    Helpers h;
+    std::string image = h.tool("/home/user/Corvella.AppImage");
+    std::string exe = own_exe();
+    std::string exe_dir = exe.substr(0, exe.rfind('/'));
+    std::string above = exe_dir.substr(0, exe_dir.rfind('/'));
+    h.tree.dir("/tmp/.mount_other/");
+    const char* unset = nullptr;
+    struct Case {
+        const char* appimage;  // nullptr: unset
+        std::string appdir;
+        std::string expected;
+    } cases[] = {
+        {image.c_str(), exe_dir, image},
+        {image.c_str(), above + "/", image},
+        {image.c_str(), h.tree.real("/tmp/.mount_other"), exe},  // another AppImage's mount
+        {image.c_str(), "", exe},
+        {image.c_str(), "/", exe},
+        {"Corvella.AppImage", exe_dir, exe},  // relative
+        {"/nonexistent/Corvella.AppImage", exe_dir, exe},
+        {unset, exe_dir, exe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.appimage ? c.appimage : "(unset)") + " in " + c.appdir);
+        fixture::Env a("APPIMAGE", c.appimage);
+        fixture::Env d("APPDIR", c.appdir.c_str());
+        EXPECT_EQ(elevate::self_program(), c.expected);
+    }
+    fixture::Env a("APPIMAGE", image.c_str());
+    fixture::Env d("APPDIR", exe_dir.c_str());
+    std::string pkexec = h.tool("/first/pkexec");
+    EXPECT_EQ(elevate::plan().argv, (Strings{pkexec, image, "--root-collect"}));
+}
+
+// ---- Judging the answer -----------------------------------------------------------
+
+std::string good_text(const std::string& serial) {
+    hw::RootData d;
+    d.available = true;
+    d.product_serial = serial;
+    hw::MemoryModule m;
+    m.locator = "DIMM A1";
+    m.size_bytes = 16ull << 30;
+    m.manufacturer = "Kingst\xff" "on";  // firmware text that is no UTF-8
+    d.memory.push_back(m);
+    return d.serialize();
+}
+
+hw::RootData earlier() {
+    hw::RootData d;
+    d.parse(good_text("FIRST-ANSWER"));
+    return d;
+}
+
+struct English {
+    English() { I18n::instance().set_language("en"); }
+};
+
+TEST(ElevateJudge, EveryOutcome) {
+    English en;
+    hw::RootData nothing;  // a child that could read nothing
+    nothing.error = "SMBIOS table not readable";
+    std::string version_only = nothing.serialize();
+    const std::string failed = "Could not read protected data";
+    struct Case {
+        const char* what;
+        elevate::Finished f;
+        elevate::Verdict verdict;
+        std::string status;
+        std::string detail;
+    } cases[] = {
+        {"success", {0, good_text("NEW"), "", ""}, elevate::Verdict::Adopted, "Protected data read", ""},
+        {"cancelled", {126, "", "Error executing command as another user: Request dismissed", ""},
+         elevate::Verdict::Cancelled, "Cancelled — protected data not read", ""},
+        {"no agent", {127, "", "  Error: no authentication agent found.\n", ""}, elevate::Verdict::Failed,
+         failed + ": Error: no authentication agent found.", "This session cannot ask for the password."},
+        {"no agent, silent", {127, "", "", ""}, elevate::Verdict::Failed, failed,
+         "This session cannot ask for the password."},
+        {"sudo wants a password", {1, "", "sudo: a password is required\n", ""}, elevate::Verdict::Failed,
+         failed + ": sudo: a password is required", "sudo: a password is required"},
+        {"empty output", {0, "", "", ""}, elevate::Verdict::Failed, failed, ""},
+        {"garbage", {0, std::string("\x01\xff\0garbage|||\n\\", 15), "", ""}, elevate::Verdict::Failed, failed, ""},
+        {"well-formed, no data", {0, version_only, "", ""}, elevate::Verdict::Failed, failed, ""},
+        {"data but exit 1", {1, good_text("NEW"), "", ""}, elevate::Verdict::Failed, failed, ""},
+        {"killed", {-1, good_text("NEW"), "", ""}, elevate::Verdict::Failed, failed, ""},
+        {"could not talk to it", {-1, "", "", " Broken pipe "}, elevate::Verdict::Failed, failed + ": Broken pipe",
+         "Broken pipe"},
+        {"error text before spawn error", {-1, "", "stderr", "spawn"}, elevate::Verdict::Failed, failed + ": stderr",
+         "stderr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hw::RootData record = earlier();
+        elevate::Outcome o = elevate::judge(c.f, record);
+        EXPECT_EQ(o.verdict, c.verdict);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.detail, c.detail);
+        if (c.verdict == elevate::Verdict::Adopted) {
+            EXPECT_TRUE(record.available);
+            EXPECT_EQ(record.product_serial, "NEW");
+            ASSERT_EQ(record.memory.size(), 1u);
+            EXPECT_EQ(record.memory[0].manufacturer, "Kingst\xff" "on") << "bytes kept as they came";
+        } else {
+            // A bad second answer keeps what the first one delivered.
+            EXPECT_TRUE(record.available);
+            EXPECT_EQ(record.product_serial, "FIRST-ANSWER");
+            EXPECT_EQ(record.memory.size(), 1u);
+        }
+    }
+}
+
+TEST(ElevateJudge, AFloodOfErrorTextIsShortenedOnACharacterBoundary) {
+    English en;
+    std::string err;
+    while (err.size() < 5000) err += "Fehler ä ";
+    hw::RootData record;
+    elevate::Outcome o = elevate::judge({1, "", err, ""}, record);
+    EXPECT_LT(o.detail.size(), 1100u);
+    EXPECT_GT(o.detail.size(), 900u);
+    EXPECT_TRUE(g_utf8_validate(o.detail.c_str(), -1, nullptr)) << "cut inside a character";
+    EXPECT_EQ(o.detail.compare(0, 7, "Fehler "), 0);
+}
+
+}  // namespace

@@ -1,0 +1,824 @@
+// The main window, driven in this process: start-up, the tab bar and page
+// stack, the keys, the tick, a selector change, saving the report, and
+// elevation through fake pkexec and sudo programs; screenshots of the CPU
+// and topology tabs in both palettes.
+#include <gdk/gdkkeysyms.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "fixture_kit.h"
+#include "hw/root_data.h"
+#include "settings.h"
+#include "ui_kit.h"
+#include "util.h"
+
+// The window as the program opens it, with reach into its private parts.
+struct AppTest {
+    fixture::TempDir config;
+    fixture::Env xdg{"XDG_CONFIG_HOME", config.path().c_str()};
+    fixture::Env snap{"SNAP_NAME", nullptr};
+    fixture::Env flatpak{"FLATPAK_ID", nullptr};
+    App app;
+    // The private parts the tests look at.
+    GtkWidget*& window = app.m_window;
+    GtkWidget*& box = app.m_box;
+    GtkWidget*& tabbar = app.m_tabbar;
+    GtkWidget*& stack = app.m_stack;
+    GtkWidget*& status_label = app.m_status;
+    std::vector<GtkWidget*>& tab_buttons = app.m_tab_buttons;
+    int& page_index = app.m_page_index;
+    guint& timer = app.m_timer;
+    probe::Page& cpu = app.m_cpu;
+    probe::Page& topo = app.m_topo;
+    probe::Page& gpu = app.m_gpu;
+    probe::Page& board = app.m_board;
+    int& sel_cpu = app.m_sel_cpu;
+    int& sel_topo = app.m_sel_topo;
+    ui::Context& ctx = app.m_ctx;
+    load::CpuLoad& load = app.m_load;
+    bool& dark = app.m_dark;
+    bool& elevating = app.m_elevating;
+    void select_tab(int i) { app.select_tab(i); }
+    void tick() { app.tick(); }
+    void rebuild_pages() { app.rebuild_pages(); }
+    void refresh() { app.refresh(); }
+    void save_report() { app.action_save_report(); }
+    void elevate() { app.action_elevate(); }
+    std::string report_text() const { return app.report_text(); }
+    void set_status(const std::string& s) { app.set_status(s); }
+    // Without the tick, status messages stay until the test reads them.
+    void stop_tick() {
+        if (timer) g_source_remove(timer);
+        timer = 0;
+    }
+
+    explicit AppTest(const std::string& theme = "light") {
+        // The file chooser stores its state in GSettings: in memory here.
+        g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+        hw::set_running_as_root(0);
+        hw::RootData::instance() = hw::RootData();
+        Settings& s = SettingsStore::instance().mutable_get();
+        s = Settings();
+        s.language = "en";
+        s.theme = theme;
+        char arg0[] = "corvella";
+        char* argv[] = {arg0, nullptr};
+        app.open_window(1, argv);
+        uikit::settle();
+    }
+    ~AppTest() {
+        if (app.m_timer) g_source_remove(app.m_timer);
+        app.m_timer = 0;
+        if (app.m_window) gtk_widget_destroy(app.m_window);
+        if (app.m_css) {
+            gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(app.m_css));
+            g_object_unref(app.m_css);
+        }
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        hw::set_running_as_root(-1);
+    }
+    AppTest(const AppTest&) = delete;
+    AppTest& operator=(const AppTest&) = delete;
+
+    std::vector<GtkWidget*> box_children() const {
+        std::vector<GtkWidget*> out;
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(app.m_box));
+        for (GList* k = kids; k; k = k->next) out.push_back(GTK_WIDGET(k->data));
+        g_list_free(kids);
+        return out;
+    }
+    std::vector<std::string> tab_titles() const {
+        std::vector<std::string> out;
+        for (GtkWidget* b : app.m_tab_buttons) out.push_back(gtk_button_get_label(GTK_BUTTON(b)));
+        return out;
+    }
+    std::vector<bool> active_tabs() const {
+        std::vector<bool> out;
+        for (GtkWidget* b : app.m_tab_buttons) out.push_back(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)));
+        return out;
+    }
+    std::string shown() const {
+        const char* n = gtk_stack_get_visible_child_name(GTK_STACK(app.m_stack));
+        return n ? n : "";
+    }
+    GtkWidget* page_widget(const char* name) const {
+        return gtk_stack_get_child_by_name(GTK_STACK(app.m_stack), name);
+    }
+    std::string status() const { return gtk_label_get_text(GTK_LABEL(app.m_status)); }
+    int index_of(const char* name) const {
+        for (size_t i = 0; i < app.m_tabs.size(); ++i)
+            if (std::string(app.m_tabs[i].name) == name) return static_cast<int>(i);
+        return -1;
+    }
+
+    // A key press as the window system delivers it; `keycode` 0 takes the
+    // key that gives `keyval` in the keymap.
+    GdkEvent* key(guint keyval, guint state, guint16 keycode = 0) const {
+        GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(app.m_window)));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.keyval = keyval;
+        e->key.state = state;
+        e->key.hardware_keycode = keycode ? keycode : keycode_of(keyval);
+        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        return e;
+    }
+    static guint16 keycode_of(guint keyval) {
+        GdkKeymapKey* keys = nullptr;
+        gint n = 0;
+        guint16 code = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                              &n) &&
+            n > 0)
+            code = static_cast<guint16>(keys[0].keycode);
+        g_free(keys);
+        return code;
+    }
+    bool press(guint keyval, guint state, guint16 keycode = 0) {
+        GdkEvent* e = key(keyval, state, keycode);
+        gboolean handled = gtk_widget_event(app.m_window, e);
+        gdk_event_free(e);
+        return handled;
+    }
+
+    // Whether the key ends the main loop: it is pressed from inside a real
+    // gtk_main, which a guard ends after 400 ms otherwise.
+    bool quits(guint keyval, guint state, guint16 keycode = 0) {
+        struct Run {
+            AppTest* t;
+            GdkEvent* ev;
+            bool timed_out;
+        } run{this, key(keyval, state, keycode), false};
+        g_idle_add(
+            [](gpointer d) {
+                auto* r = static_cast<Run*>(d);
+                gtk_widget_event(r->t->app.m_window, r->ev);
+                return G_SOURCE_REMOVE;
+            },
+            &run);
+        guint guard = g_timeout_add(
+            400,
+            [](gpointer d) {
+                static_cast<Run*>(d)->timed_out = true;
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            &run);
+        gtk_main();
+        if (!run.timed_out) g_source_remove(guard);
+        gdk_event_free(run.ev);
+        return !run.timed_out;
+    }
+};
+
+namespace {
+
+using namespace uikit;
+using Strings = std::vector<std::string>;
+
+// Runs the main loop until `done` holds, at most `ms`.
+bool wait_until(const std::function<bool()>& done, int ms = 8000) {
+    gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() > end) return false;
+        if (!gtk_main_iteration_do(FALSE)) g_usleep(2000);
+    }
+    return true;
+}
+
+// Notices when a widget is destroyed.
+struct Gone {
+    GtkWidget* w;
+    explicit Gone(GtkWidget* widget) : w(widget) { g_object_add_weak_pointer(G_OBJECT(w), reinterpret_cast<gpointer*>(&w)); }
+    ~Gone() {
+        if (w) g_object_remove_weak_pointer(G_OBJECT(w), reinterpret_cast<gpointer*>(&w));
+    }
+    bool gone() const { return w == nullptr; }
+};
+
+std::vector<GtkWidget*> toplevels() {
+    std::vector<GtkWidget*> out;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
+    g_list_free(all);
+    return out;
+}
+
+// Answers every message dialog that shows up: notes its texts, whether it
+// is modal and transient for the main window, and closes it with `response`.
+struct Dialogs {
+    struct Seen {
+        std::string text, secondary;
+        bool modal_on_main;
+    };
+    GtkWidget* main;
+    int response;
+    std::vector<Seen> seen;
+    guint source;
+    explicit Dialogs(GtkWidget* main_window, int answer = GTK_RESPONSE_CLOSE)
+        : main(main_window), response(answer), source(g_timeout_add(10, poll, this)) {}
+    ~Dialogs() { g_source_remove(source); }
+    static gboolean poll(gpointer data) {
+        auto* d = static_cast<Dialogs*>(data);
+        for (GtkWidget* w : toplevels()) {
+            if (!GTK_IS_MESSAGE_DIALOG(w) || g_object_get_data(G_OBJECT(w), "answered")) continue;
+            g_object_set_data(G_OBJECT(w), "answered", w);
+            gchar* text = nullptr;
+            gchar* secondary = nullptr;
+            g_object_get(w, "text", &text, "secondary-text", &secondary, nullptr);
+            d->seen.push_back({text ? text : "", secondary ? secondary : "",
+                               gtk_window_get_modal(GTK_WINDOW(w)) &&
+                                   gtk_window_get_transient_for(GTK_WINDOW(w)) == GTK_WINDOW(d->main)});
+            g_free(text);
+            g_free(secondary);
+            gtk_dialog_response(GTK_DIALOG(w), d->response);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+std::string read_all(const std::string& path) {
+    gchar* data = nullptr;
+    gsize n = 0;
+    std::string out;
+    if (g_file_get_contents(path.c_str(), &data, &n, nullptr)) out.assign(data, n);
+    g_free(data);
+    return out;
+}
+
+// ---- Window, tabs and keys ----------------------------------------------------
+
+TEST(AppWindow, BannerTabBarPageStackAndStatusLine) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    std::vector<GtkWidget*> box = t.box_children();
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_EQ(box[1], t.tabbar);
+    EXPECT_TRUE(has_class(box[1], "tabbar"));
+    EXPECT_EQ(box[2], t.stack);
+    EXPECT_EQ(box[3], t.status_label);
+    EXPECT_TRUE(has_class(box[3], "statusbar"));
+    EXPECT_EQ(gtk_widget_get_allocated_height(box[0]), 78) << "the banner";
+    EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(t.window)), std::string("Corvella"));
+
+    // This machine has no graphics, storage, PCI, USB or network page yet.
+    EXPECT_EQ(t.tab_titles(), (Strings{"Processor", "Topology", "Mainboard", "Memory"}));
+    for (GtkWidget* b : t.tab_buttons) EXPECT_TRUE(has_class(b, "tab-button"));
+    for (const char* name : {"cpu", "topo", "board", "memory"}) EXPECT_NE(t.page_widget(name), nullptr) << name;
+    EXPECT_EQ(t.active_tabs(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(t.shown(), "cpu");
+    EXPECT_EQ(t.status(), probe::machine_line());
+
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(t.window), &w, &h);
+    EXPECT_GE(w, 1000);
+    EXPECT_GE(h, 720);
+}
+
+TEST(AppWindow, TabButtonsSwitchThePageStack) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[1]));
+    EXPECT_EQ(t.shown(), "topo");
+    EXPECT_EQ(t.page_index, 1);
+    EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false}));
+
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[1]));  // the active one again
+    EXPECT_EQ(t.shown(), "topo");
+    EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false}));
+
+    for (int bad : {-1, 4, 99}) {
+        t.select_tab(bad);
+        EXPECT_EQ(t.shown(), "topo") << bad;
+        EXPECT_EQ(t.page_index, 1) << bad;
+        EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false})) << bad;
+    }
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[3]));
+    EXPECT_EQ(t.shown(), "memory");
+}
+
+TEST(AppWindow, F5CollectsAgainOnTheSameTabWithANewTabBar) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[1]));
+    for (guint mods : {0u, unsigned(GDK_CONTROL_MASK), unsigned(GDK_SHIFT_MASK)}) {
+        SCOPED_TRACE(mods);
+        Gone page(t.page_widget("cpu"));
+        Gone bar(t.tabbar);
+        t.cpu.headline = "stale";
+        EXPECT_TRUE(t.press(GDK_KEY_F5, mods));
+        EXPECT_TRUE(page.gone()) << "pages built anew";
+        EXPECT_TRUE(bar.gone()) << "tab bar built anew";
+        EXPECT_NE(t.cpu.headline, "stale") << "collected again";
+        std::vector<GtkWidget*> box = t.box_children();
+        ASSERT_EQ(box.size(), 4u);
+        EXPECT_EQ(box[1], t.tabbar) << "the new bar stands where the old one stood";
+        EXPECT_EQ(t.shown(), "topo");
+        EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false}));
+        settle(30);
+    }
+    EXPECT_FALSE(t.press(GDK_KEY_F4, 0));
+}
+
+TEST(AppWindow, ControlQQuitsWhateverTheLayoutOrCapsLock) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    guint16 q = AppTest::keycode_of(GDK_KEY_q);
+    ASSERT_NE(q, 0);
+    const guint ctrl = GDK_CONTROL_MASK;
+    struct Case {
+        const char* what;
+        guint keyval, state;
+        guint16 keycode;
+        bool quits;
+    } cases[] = {
+        {"Control+q", GDK_KEY_q, ctrl, 0, true},
+        {"Control+q with Alt", GDK_KEY_q, ctrl | GDK_MOD1_MASK, 0, true},
+        {"Control+q with Caps Lock", GDK_KEY_Q, ctrl | GDK_LOCK_MASK, q, true},
+        {"Control+q on a Russian layout", GDK_KEY_Cyrillic_shorti, ctrl | (1u << 13), q, true},
+        {"Control+Shift+Q", GDK_KEY_Q, ctrl | GDK_SHIFT_MASK, q, false},
+        {"q alone", GDK_KEY_q, 0, 0, false},
+        {"a Cyrillic letter alone", GDK_KEY_Cyrillic_shorti, 0, q, false},
+        {"a Cyrillic letter on another key", GDK_KEY_Cyrillic_tse, ctrl, AppTest::keycode_of(GDK_KEY_w), false},
+        {"Control+w", GDK_KEY_w, ctrl, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(t.quits(c.keyval, c.state, c.keycode), c.quits);
+    }
+    EXPECT_NE(t.timer, 0u) << "Control+q leaves the tick to the end of the run";
+}
+
+TEST(AppWindow, ClosingTheWindowEndsTheRunAndTheTick) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    g_idle_add(
+        [](gpointer d) {
+            GdkEvent* e = gdk_event_new(GDK_DELETE);
+            e->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(static_cast<GtkWidget*>(d))));
+            gtk_main_do_event(e);
+            gdk_event_free(e);
+            return G_SOURCE_REMOVE;
+        },
+        t.window);
+    bool timed_out = false;
+    guint guard = g_timeout_add(
+        3000,
+        [](gpointer d) {
+            *static_cast<bool*>(d) = true;
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    Gone window(t.window);
+    gtk_main();
+    if (!timed_out) g_source_remove(guard);
+    EXPECT_FALSE(timed_out) << "the main loop ended";
+    EXPECT_EQ(t.timer, 0u) << "the tick removed";
+    EXPECT_TRUE(window.gone()) << "GTK's default handling destroys the window";
+    if (window.gone()) t.window = nullptr;
+}
+
+// ---- The tick -----------------------------------------------------------------------
+
+TEST(AppWindow, TickCopiesLiveValuesTheLoadAndTheStatusLine) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    // A page of our own whose live keys no refresher knows, so only the
+    // tick's copying changes its labels.
+    t.cpu = probe::Page();
+    t.cpu.headline = "Test processor";
+    t.cpu.stats = {{"CPU load", "…", "", "stat.load"}, {"Other", "1", "", "test.stat"}};
+    probe::Card c;
+    c.title = "Live";
+    c.rows.push_back(row("Plain", "one", "", "test.plain"));
+    c.rows.push_back(table_row("Table", {"a", "b", "c"}, "test.table"));
+    c.rows.push_back(row("Static", "fixed"));
+    t.cpu.cards.push_back(c);
+    t.rebuild_pages();
+    ASSERT_EQ(t.ctx.live_stats.size(), 2u);
+    ASSERT_EQ(t.ctx.live_rows.size(), 2u);
+    GtkWidget* load_label = t.ctx.live_stats[0].second;
+    EXPECT_EQ(label_text(load_label), "…");
+
+    // Widgets registered that are no labels are passed over.
+    GtkWidget* button = gtk_button_new();
+    g_object_ref_sink(button);
+    t.ctx.live_rows.emplace_back(&t.cpu.cards[0].rows[2], button);
+    t.ctx.live_rows.emplace_back(&t.cpu.cards[0].rows[2], nullptr);
+
+    t.cpu.cards[0].rows[0].value = "two";
+    t.cpu.cards[0].rows[1].cols.back() = "z";
+    t.cpu.stats[1].value = "2";
+    t.load = load::CpuLoad();  // nothing measured yet
+    t.tick();
+    EXPECT_EQ(label_text(t.ctx.live_rows[0].second), "two");
+    EXPECT_EQ(label_text(t.ctx.live_rows[1].second), "z") << "a table row shows its last column";
+    EXPECT_EQ(label_text(t.ctx.live_stats[1].second), "2");
+    EXPECT_EQ(label_text(load_label), "…") << "one sample gives no load yet";
+    EXPECT_EQ(t.status(), probe::machine_line()) << "no load part while unknown";
+
+    g_usleep(300000);
+    t.tick();
+    double load = t.load.total();
+    ASSERT_GE(load, 0);
+    std::string percent = util::fmt_percent(100 * load, 0);
+    EXPECT_EQ(label_text(load_label), percent);
+    EXPECT_EQ(t.cpu.stats[0].value, "…") << "the model keeps the builder's value";
+    EXPECT_EQ(t.status(), probe::machine_line() + "   ·   CPU load " + percent);
+
+    // A status message lasts until the next tick.
+    t.set_status("Saved to /tmp/x");
+    t.tick();
+    EXPECT_EQ(t.status().find("Saved"), std::string::npos);
+    t.ctx.live_rows.resize(2);
+    g_object_unref(button);
+}
+
+TEST(AppWindow, TheTickRunsEverySecondWhateverTabIsShown) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of("memory")]));
+    t.set_status("marker");
+    EXPECT_TRUE(wait_until([&] { return t.status() != "marker"; }, 2500));
+    EXPECT_EQ(t.status().rfind(probe::machine_line(), 0), 0u);
+}
+
+TEST(AppWindow, APageWhoseHardwareWentAwayIsEmptied) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    // As if an adapter had been there at the last collection.
+    probe::Card gone;
+    gone.title = "Adapter";
+    gone.rows.push_back(row("Clock", "1.2 GHz", "", "gpu.clock:0"));
+    t.gpu.cards.push_back(gone);
+    t.gpu.headline = "Radeon";
+    t.refresh();
+    EXPECT_TRUE(t.gpu.cards.empty());
+    EXPECT_TRUE(t.gpu.headline.empty());
+    EXPECT_EQ(t.index_of("gpu"), -1);
+}
+
+// ---- Selector -----------------------------------------------------------------------
+
+TEST(AppWindow, ASelectorChangeCollectsThatPageAgain) {
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    ASSERT_TRUE(gtk_ready());
+    fixture::Archive a(fixture::shared("hwloc-linux/64amd64-4s2n4ca2co.tar.bz2"));
+    ASSERT_TRUE(a.ok());
+    fixture::Root root(a.root());
+    AppTest t;
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of("topo")]));
+    auto combo_of = [&](const char* name) -> GtkWidget* {
+        auto all = find_all(t.page_widget(name), [](GtkWidget* w) { return GTK_IS_COMBO_BOX(w); });
+        return all.size() == 1 ? all[0] : nullptr;
+    };
+    GtkWidget* combo = combo_of("topo");
+    ASSERT_NE(combo, nullptr) << "four sockets to choose from";
+    const probe::Selector& sel = t.topo.selector;
+    ASSERT_GE(sel.values.size(), 3u);
+    int value = sel.values[2];
+    EXPECT_EQ(combo_of("board"), nullptr) << "the mainboard page never has a selector";
+
+    Gone old(combo);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 2);
+    EXPECT_FALSE(old.gone()) << "not destroyed inside its own handler";
+    ASSERT_TRUE(wait_until([&] { return old.gone(); }));
+    settle(30);
+    EXPECT_EQ(t.sel_topo, value);
+    EXPECT_EQ(t.sel_cpu, -1) << "only the page shown";
+    EXPECT_EQ(t.shown(), "topo");
+    GtkWidget* now = combo_of("topo");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(now)), 2);
+
+    // The choice survives a full collection.
+    EXPECT_TRUE(t.press(GDK_KEY_F5, 0));
+    EXPECT_EQ(t.sel_topo, value);
+    now = combo_of("topo");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(now)), 2);
+    std::string report = t.report_text();
+    EXPECT_NE(report.find(t.topo.headline), std::string::npos);
+}
+
+// ---- Saving the report ------------------------------------------------------------------
+
+// Answers the save dialog: picks `path` in it, then presses Save (or Cancel).
+struct Chooser {
+    std::string folder, name;
+    bool accept;
+    bool seen = false;
+    bool chosen = false;
+    guint source;
+    Chooser(std::string f, std::string n, bool ok) : folder(std::move(f)), name(std::move(n)), accept(ok) {
+        source = g_timeout_add(20, poll, this);
+    }
+    ~Chooser() { g_source_remove(source); }
+    static gboolean poll(gpointer data) {
+        auto* c = static_cast<Chooser*>(data);
+        for (GtkWidget* w : toplevels()) {
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(w)) continue;
+            GtkFileChooser* fc = GTK_FILE_CHOOSER(w);
+            if (!c->seen) {
+                c->seen = true;
+                gchar* proposed = gtk_file_chooser_get_current_name(fc);
+                EXPECT_STREQ(proposed, "cpu-info.txt");
+                g_free(proposed);
+                EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(fc));
+                EXPECT_EQ(gtk_file_chooser_get_action(fc), GTK_FILE_CHOOSER_ACTION_SAVE);
+                gtk_file_chooser_set_current_folder(fc, c->folder.c_str());
+                gtk_file_chooser_set_current_name(fc, c->name.c_str());
+                return G_SOURCE_CONTINUE;
+            }
+            gchar* file = gtk_file_chooser_get_filename(fc);
+            bool ready = file && std::string(file) == c->folder + "/" + c->name;
+            g_free(file);
+            if (!ready && c->accept) continue;
+            c->chosen = true;
+            gtk_dialog_response(GTK_DIALOG(w), c->accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+TEST(AppWindow, SavingTheReportWritesTheTabsAsTheyAre) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    fixture::TempDir dir;
+    std::string path = dir.path() + "/report.txt";
+    {
+        Chooser c(dir.path(), "report.txt", true);
+        t.save_report();
+        EXPECT_TRUE(c.chosen);
+    }
+    std::string text = read_all(path);
+    EXPECT_EQ(text, t.report_text());
+    EXPECT_EQ(text.rfind("Corvella 1.0 (Build 35) — ", 0), 0u);
+    EXPECT_NE(text.find("══ Processor "), std::string::npos);
+    EXPECT_EQ(t.status(), "Saved to " + path);
+
+    // Cancelled: nothing written, nothing said.
+    t.set_status("before");
+    {
+        Chooser c(dir.path(), "other.txt", false);
+        t.save_report();
+        EXPECT_TRUE(c.chosen);
+    }
+    EXPECT_FALSE(g_file_test((dir.path() + "/other.txt").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_EQ(t.status(), "before");
+}
+
+TEST(AppWindow, AFailedSaveIsReportedInTheStatusLine) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    // /dev/full opens, and every write to it fails. It exists, so the
+    // chooser asks before replacing it: that question is answered yes.
+    Dialogs replace(t.window, GTK_RESPONSE_ACCEPT);
+    {
+        Chooser c("/dev", "full", true);
+        t.save_report();
+        EXPECT_TRUE(c.chosen);
+    }
+    EXPECT_EQ(replace.seen.size(), 1u) << "asked before overwriting";
+    EXPECT_EQ(t.status(), "Could not write /dev/full");
+}
+
+// ---- Elevation through fake helpers ----------------------------------------------------------
+
+// pkexec and sudo stand-ins in a trusted folder of the test's own: each
+// notes how it was called, then does what the test wrote for it.
+struct FakeHelpers {
+    fixture::Tree tree;
+    FakeHelpers() {
+        tree.dir("/bin/");
+        elevate::set_trusted_dirs({tree.real("/bin")});
+    }
+    ~FakeHelpers() { elevate::set_trusted_dirs({}); }
+    void tool(const std::string& name, const std::string& body) {
+        tree.file("/bin/" + name, "#!/bin/sh\nprintf '%s\\n' \"" + name + " $*\" >> '" + tree.real("/log") + "'\n" + body + "\n");
+        tree.chmod("/bin/" + name, 0755);
+    }
+    // The tool prints the file `answer` (bytes as they are) and exits 0.
+    void answering(const std::string& name, const std::string& answer) {
+        tree.file("/answer", answer);
+        tool(name, "cat '" + tree.real("/answer") + "'\nexit 0");
+    }
+    Strings calls() const {
+        std::string log = read_all(tree.real("/log"));
+        Strings out;
+        for (const std::string& l : util::split(log, '\n'))
+            if (!l.empty()) out.push_back(l);
+        return out;
+    }
+};
+
+std::string own_exe() {
+    char buf[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+}
+
+std::string privileged_text(const std::string& serial) {
+    hw::RootData d;
+    d.product_serial = serial;
+    hw::MemoryModule m;
+    m.locator = "DIMM A1";
+    m.size_bytes = 8ull << 30;
+    m.manufacturer = "Sam\xffsung";  // not UTF-8, as firmware strings can be
+    d.memory.push_back(m);
+    return d.serialize();
+}
+
+// One request from start to end.
+void elevate_and_wait(AppTest& t) {
+    t.elevate();
+    ASSERT_TRUE(wait_until([&] { return !t.elevating; }));
+}
+
+TEST(AppElevation, SuccessReadsTheAnswerAndCollectsThePagesAgain) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    FakeHelpers fake;
+    fake.answering("pkexec", privileged_text("SERIAL-1"));
+    fake.tool("sudo", "exit 0");
+    Dialogs dialogs(t.window);
+    Gone page(t.page_widget("cpu"));
+
+    t.elevate();
+    EXPECT_TRUE(t.elevating);
+    EXPECT_EQ(t.status(), "Asking for administrator rights…");
+    t.elevate();  // while it runs: nothing more
+    ASSERT_TRUE(wait_until([&] { return !t.elevating; }));
+
+    EXPECT_EQ(fake.calls(), (Strings{"pkexec " + own_exe() + " --root-collect"}));
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_EQ(t.status(), "Protected data read");
+    EXPECT_TRUE(page.gone()) << "pages collected and built again";
+    hw::RootData& data = hw::RootData::instance();
+    EXPECT_TRUE(data.available);
+    EXPECT_EQ(data.product_serial, "SERIAL-1");
+    ASSERT_EQ(data.memory.size(), 1u);
+    EXPECT_EQ(data.memory[0].manufacturer, "Sam\xffsung") << "read as bytes";
+}
+
+TEST(AppElevation, EveryFailureKeepsWhatAnEarlierAnswerDelivered) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    FakeHelpers fake;
+    fake.answering("pkexec", privileged_text("GOOD"));
+    {
+        Dialogs dialogs(t.window);
+        elevate_and_wait(t);
+        ASSERT_EQ(hw::RootData::instance().product_serial, "GOOD");
+    }
+    hw::RootData nothing;
+    nothing.error = "SMBIOS table not readable";
+    const std::string failed = "Could not read protected data";
+    struct Case {
+        const char* what;
+        std::string body;  // the fake pkexec after it noted the call
+        std::string status;
+        bool dialog;
+        std::string detail;
+    } cases[] = {
+        {"cancelled", "echo 'Request dismissed' >&2; exit 126", "Cancelled — protected data not read", false, ""},
+        {"no agent", "echo 'Error: no agent' >&2; exit 127", failed + ": Error: no agent", true,
+         "This session cannot ask for the password."},
+        {"empty output", "exit 0", failed, true, ""},
+        {"garbage", "printf '\\377\\000\\001|||\\nM 1|2\\n\\\\x'; exit 0", failed, true, ""},
+        {"another program's text", "echo 'Usage: corvella [OPTION]'; exit 0", failed, true, ""},
+        {"nothing readable", "printf '%s' '" + nothing.serialize() + "'; exit 0", failed, true, ""},
+        {"refused", "echo '  not allowed  ' >&2; exit 1", failed + ": not allowed", true, "not allowed"},
+        {"killed", "kill -9 $$", failed, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.tool("pkexec", c.body);
+        Dialogs dialogs(t.window);
+        Gone page(t.page_widget("cpu"));
+        elevate_and_wait(t);
+        EXPECT_EQ(t.status(), c.status);
+        ASSERT_EQ(dialogs.seen.size(), c.dialog ? 1u : 0u);
+        if (c.dialog) {
+            EXPECT_EQ(dialogs.seen[0].text, failed);
+            EXPECT_EQ(dialogs.seen[0].secondary, c.detail);
+            EXPECT_TRUE(dialogs.seen[0].modal_on_main);
+        }
+        EXPECT_FALSE(page.gone()) << "no new collection";
+        EXPECT_EQ(hw::RootData::instance().product_serial, "GOOD");
+        EXPECT_EQ(hw::RootData::instance().memory.size(), 1u);
+    }
+}
+
+TEST(AppElevation, SudoOnlyWithoutPkexecAndNeverAfterIt) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    FakeHelpers fake;
+    fake.tool("sudo", "echo 'sudo: a password is required' >&2; exit 1");
+    {
+        Dialogs dialogs(t.window);
+        elevate_and_wait(t);
+        EXPECT_EQ(fake.calls(), (Strings{"sudo -n " + own_exe() + " --root-collect"}));
+        EXPECT_EQ(t.status(), "Could not read protected data: sudo: a password is required");
+        ASSERT_EQ(dialogs.seen.size(), 1u);
+        EXPECT_EQ(dialogs.seen[0].secondary, "sudo: a password is required");
+    }
+    fake.tool("pkexec", "exit 1");
+    {
+        Dialogs dialogs(t.window);
+        elevate_and_wait(t);
+        Strings calls = fake.calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1], "pkexec " + own_exe() + " --root-collect") << "pkexec failed, and sudo was not tried";
+    }
+}
+
+TEST(AppElevation, RefusedWithoutHelperAndInsideSandboxes) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    FakeHelpers fake;
+    {
+        Dialogs dialogs(t.window);
+        t.elevate();
+        EXPECT_FALSE(t.elevating);
+        EXPECT_EQ(t.status(), "Neither pkexec nor sudo available");
+        ASSERT_EQ(dialogs.seen.size(), 1u);
+        EXPECT_EQ(dialogs.seen[0].text, "Neither pkexec nor sudo available");
+        EXPECT_EQ(dialogs.seen[0].secondary, "");
+    }
+    fake.tool("pkexec", "exit 0");
+    for (const char* var : {"SNAP_NAME", "FLATPAK_ID"}) {
+        SCOPED_TRACE(var);
+        fixture::Env env(var, "");
+        Dialogs dialogs(t.window);
+        t.elevate();
+        EXPECT_FALSE(t.elevating);
+        EXPECT_EQ(t.status(), "Neither pkexec nor sudo available");
+        ASSERT_EQ(dialogs.seen.size(), 1u);
+        EXPECT_EQ(dialogs.seen[0].secondary, "This package edition cannot request administrator rights.");
+        EXPECT_TRUE(dialogs.seen[0].modal_on_main);
+    }
+    EXPECT_TRUE(fake.calls().empty()) << "nothing was started";
+}
+
+TEST(AppElevation, TheUnlockButtonsOfThePagesStartIt) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    FakeHelpers fake;
+    fake.tool("pkexec", "exit 126");
+    // A page with a locked row and a card whose hint offers elevation.
+    t.board = probe::Page();
+    t.board.headline = "Board";
+    probe::Card c;
+    c.title = "Identity";
+    c.rows.push_back(probe::Row("Serial number", "", "", true, "", ""));
+    c.hint = "Serial numbers need administrator rights.";
+    c.hint_elevates = true;
+    t.board.cards.push_back(c);
+    t.rebuild_pages();
+    auto buttons = find_all(t.page_widget("board"), [](GtkWidget* w) {
+        return GTK_IS_BUTTON(w) && !GTK_IS_TOGGLE_BUTTON(w);
+    });
+    ASSERT_EQ(buttons.size(), 2u);
+    for (GtkWidget* b : buttons) {
+        gtk_button_clicked(GTK_BUTTON(b));
+        ASSERT_TRUE(wait_until([&] { return !t.elevating; }));
+    }
+    EXPECT_EQ(fake.calls().size(), 2u);
+    EXPECT_EQ(t.status(), "Cancelled — protected data not read");
+}
+
+// ---- Screenshots ----------------------------------------------------------------------------
+
+TEST(AppWindow, ScreenshotsOfTheProcessorAndTopologyTabs) {
+    ASSERT_TRUE(gtk_ready());
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        AppTest t(theme);
+        EXPECT_EQ(t.dark, std::string(theme) == "dark");
+        EXPECT_EQ(t.ctx.palette.dark, t.dark);
+        g_usleep(200000);
+        t.tick();  // a load in the tiles and the status line
+        for (const char* tab : {"cpu", "topo"}) {
+            gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of(tab)]));
+            settle();
+            EXPECT_EQ(t.shown(), tab);
+            screenshot(t.window, std::string("window_") + tab + "_" + theme + ".png");
+        }
+    }
+}
+
+}  // namespace
