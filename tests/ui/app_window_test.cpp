@@ -148,12 +148,13 @@ struct AppTest {
     }
 
     // Whether the key ends the main loop: it is pressed from inside a real
-    // gtk_main, which a guard ends after 400 ms otherwise.
+    // gtk_main; an idle callback of lower priority, which runs only in a
+    // later iteration, ends the loop when the key did not.
     bool quits(guint keyval, guint state, guint16 keycode = 0) {
         struct Run {
             AppTest* t;
             GdkEvent* ev;
-            bool timed_out;
+            bool kept_running;
         } run{this, key(keyval, state, keycode), false};
         g_idle_add(
             [](gpointer d) {
@@ -162,18 +163,18 @@ struct AppTest {
                 return G_SOURCE_REMOVE;
             },
             &run);
-        guint guard = g_timeout_add(
-            400,
+        guint marker = g_idle_add_full(
+            G_PRIORITY_LOW,
             [](gpointer d) {
-                static_cast<Run*>(d)->timed_out = true;
+                static_cast<Run*>(d)->kept_running = true;
                 gtk_main_quit();
                 return G_SOURCE_REMOVE;
             },
-            &run);
+            &run, nullptr);
         gtk_main();
-        if (!run.timed_out) g_source_remove(guard);
+        if (!run.kept_running) g_source_remove(marker);
         gdk_event_free(run.ev);
-        return !run.timed_out;
+        return !run.kept_running;
     }
 };
 
@@ -524,6 +525,7 @@ struct Chooser {
     ~Chooser() { g_source_remove(source); }
     static gboolean poll(gpointer data) {
         auto* c = static_cast<Chooser*>(data);
+        if (c->chosen) return G_SOURCE_CONTINUE;  // answered once; it may still show while it asks
         for (GtkWidget* w : toplevels()) {
             if (!GTK_IS_FILE_CHOOSER_DIALOG(w)) continue;
             GtkFileChooser* fc = GTK_FILE_CHOOSER(w);
@@ -552,6 +554,7 @@ struct Chooser {
 TEST(AppWindow, SavingTheReportWritesTheTabsAsTheyAre) {
     ASSERT_TRUE(gtk_ready());
     AppTest t;
+    t.stop_tick();  // the dialog runs a nested loop, in which the tick would rewrite the status
     fixture::TempDir dir;
     std::string path = dir.path() + "/report.txt";
     {
@@ -579,6 +582,7 @@ TEST(AppWindow, SavingTheReportWritesTheTabsAsTheyAre) {
 TEST(AppWindow, AFailedSaveIsReportedInTheStatusLine) {
     ASSERT_TRUE(gtk_ready());
     AppTest t;
+    t.stop_tick();  // the dialog runs a nested loop, in which the tick would rewrite the status
     // /dev/full opens, and every write to it fails. It exists, so the
     // chooser asks before replacing it: that question is answered yes.
     Dialogs replace(t.window, GTK_RESPONSE_ACCEPT);
