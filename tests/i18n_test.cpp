@@ -21,7 +21,6 @@ namespace {
 // translation apply to it.
 const char* const PENDING_TRANSLATION[] = {
     "sw",
-    "tl",
 };
 
 bool pending(const std::string& code) {
