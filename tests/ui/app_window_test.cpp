@@ -753,25 +753,28 @@ TEST(AppElevation, RefusedWithoutHelperAndInsideSandboxes) {
     AppTest t;
     t.stop_tick();
     FakeHelpers fake;
-    {
+    const std::string sandboxed = "This package edition cannot request administrator rights.";
+    struct Case {
+        const char* what;
+        const char* var;  // set to "" for the case; nullptr: none
+        bool helper;
+        std::string detail;
+    } cases[] = {
+        {"neither pkexec nor sudo", nullptr, false, ""},
+        {"snap, even with an empty name", "SNAP_NAME", true, sandboxed},
+        {"flatpak", "FLATPAK_ID", true, sandboxed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.helper) fake.tool("pkexec", "exit 0");
+        fixture::Env env(c.var ? c.var : "CORVELLA_UNUSED", c.var ? "" : nullptr);
         Dialogs dialogs(t.window);
         t.elevate();
         EXPECT_FALSE(t.elevating);
         EXPECT_EQ(t.status(), "Neither pkexec nor sudo available");
         ASSERT_EQ(dialogs.seen.size(), 1u);
         EXPECT_EQ(dialogs.seen[0].text, "Neither pkexec nor sudo available");
-        EXPECT_EQ(dialogs.seen[0].secondary, "");
-    }
-    fake.tool("pkexec", "exit 0");
-    for (const char* var : {"SNAP_NAME", "FLATPAK_ID"}) {
-        SCOPED_TRACE(var);
-        fixture::Env env(var, "");
-        Dialogs dialogs(t.window);
-        t.elevate();
-        EXPECT_FALSE(t.elevating);
-        EXPECT_EQ(t.status(), "Neither pkexec nor sudo available");
-        ASSERT_EQ(dialogs.seen.size(), 1u);
-        EXPECT_EQ(dialogs.seen[0].secondary, "This package edition cannot request administrator rights.");
+        EXPECT_EQ(dialogs.seen[0].secondary, c.detail);
         EXPECT_TRUE(dialogs.seen[0].modal_on_main);
     }
     EXPECT_TRUE(fake.calls().empty()) << "nothing was started";
