@@ -18,9 +18,8 @@ namespace {
 
 // Languages whose table still holds the English texts. Whoever translates a
 // language deletes its line here; from then on the checks of a real
-// translation apply to it.
-const char* const PENDING_TRANSLATION[] = {
-    "sw",
+// translation apply to it. (A vector, so that it may be empty.)
+const std::vector<const char*> PENDING_TRANSLATION = {
 };
 
 bool pending(const std::string& code) {
