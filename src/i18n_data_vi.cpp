@@ -475,7 +475,7 @@ const char* const VALUES_vi[] = {
     /* value.no_driver */ "không có trình điều khiển",
     /* value.no_media */ "không có đĩa",
     /* value.none */ "không có",
-    /* value.offline */ "Ngoại tuyến",
+    /* value.offline */ "Đã tắt",
     /* value.root_hub */ "Hub gốc",
     /* value.slot_empty */ "trống",
     /* value.write_back */ "Ghi sau",
