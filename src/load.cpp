@@ -122,7 +122,10 @@ void CpuLoad::sample() {
             break;
         }
         if (cpu < 0) {
-            if (m_prev_total.total != 0) m_total = ratio(m_prev_total, snap);
+            if (m_prev_total.total != 0) {
+                m_total = ratio(m_prev_total, snap);
+                ++m_samples;
+            }
             m_prev_total = snap;
             continue;
         }

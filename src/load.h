@@ -18,6 +18,11 @@ public:
     double of(int cpu) const;
     // Busy share 0..1 of the whole machine; -1 while unknown.
     double total() const { return m_total; }
+    // How many samples have measured the machine total so far (the priming
+    // one not counted). Grows by one per such sample, even when the total
+    // came out the same as before, so a reader can tell a new sample from
+    // an old one.
+    uint64_t samples() const { return m_samples; }
 
     // Cumulative clock ticks of one processor line.
     struct Snapshot {
@@ -35,6 +40,7 @@ private:
     std::map<int32_t, double> m_load;    // last ratio of each processor
     Snapshot m_prev_total;
     double m_total = -1;
+    uint64_t m_samples = 0;
 };
 
 }  // namespace load

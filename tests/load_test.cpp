@@ -40,6 +40,27 @@ TEST(CpuLoad, UnknownUntilTwoSamplesWithElapsedTime) {
     EXPECT_EQ(st.s.of(1), -1);  // never seen
 }
 
+// Readers such as the banner's history tell samples apart by their count:
+// two samples with the same total are two samples.
+TEST(CpuLoad, SamplesAreCountedEvenWhenTheTotalRepeats) {
+    Stat st;
+    EXPECT_EQ(st.s.samples(), 0u);
+    st.write(std::string("cpu  100 0 0 100 0 0 0 0\n") + TAIL);
+    st.s.sample();
+    EXPECT_EQ(st.s.samples(), 0u) << "priming measures nothing";
+    st.write(std::string("cpu  150 0 0 150 0 0 0 0\n") + TAIL);
+    st.s.sample();
+    EXPECT_DOUBLE_EQ(st.s.total(), 0.5);
+    EXPECT_EQ(st.s.samples(), 1u);
+    st.write(std::string("cpu  200 0 0 200 0 0 0 0\n") + TAIL);
+    st.s.sample();
+    EXPECT_DOUBLE_EQ(st.s.total(), 0.5);
+    EXPECT_EQ(st.s.samples(), 2u);
+    st.write("");  // unreadable: no sample
+    st.s.sample();
+    EXPECT_EQ(st.s.samples(), 2u);
+}
+
 TEST(CpuLoad, RatiosAcrossTheRange) {
     // cpu0 only idle and iowait grow, cpu1 only busy counters, cpu2 busy time
     // grows by more than the total (idle went back), cpu3 irq/softirq/steal.

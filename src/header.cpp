@@ -1,0 +1,410 @@
+#include "header.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cards_draw.h"
+#include "i18n.h"
+#include "icon_data.h"
+#include "load.h"
+#include "util.h"
+
+namespace {
+
+// The banner's own colours; the palette only picks the background (dark or
+// light) and colours the load graph.
+constexpr Rgb COPPER{0.945, 0.976, 0.957};    // traces, pads, chips
+constexpr Rgb HOLE{0.035, 0.322, 0.129};      // centres of pads
+constexpr Rgb VEIL{0.008, 0.106, 0.043};      // shade behind the wordmark
+constexpr Rgb SHADOW{0.004, 0.055, 0.020};    // text shadows
+constexpr Rgb SOFT{0.702, 0.831, 0.749};      // first run, subtitle, graph label
+constexpr Rgb LIME{0.451, 0.925, 0.588};      // second run, graph border
+constexpr Rgb WHITE{0.965, 0.988, 0.973};     // third run, percentage
+constexpr Rgb PANEL_GREEN{0.012, 0.129, 0.055};  // graph background
+constexpr Rgb EDGE{0.004, 0.078, 0.031};      // line along the bottom
+
+constexpr double SCROLL_STEP = 0.42;  // px per frame
+constexpr double GLOW_RATE = 0.08;    // share of the distance per frame
+constexpr double WORD_LEFT = 88;      // left edge of the product name
+constexpr double LOGO_SIZE = 54;
+
+// The product name, in the three runs of the wordmark.
+constexpr const char* RUNS[3] = {"Cor", "vel", "la"};
+
+void source(cairo_t* cr, const Rgb& c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+// Sets font and text on the layout, keeping whatever width and ellipsizing
+// it has, and shows it with its top-left corner at (x, y). Returns the
+// drawn width in px.
+double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, const std::string& text, double x,
+                 double y, const Rgb& c, double alpha) {
+    PangoFontDescription* d = pango_font_description_from_string(font.c_str());
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    source(cr, c, alpha);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    return w;
+}
+
+// A pad: a copper ring around a hole.
+void via(cairo_t* cr, double x, double y, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    source(cr, COPPER, 0.95);
+    cairo_fill(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, 0.45 * r, 0, 2 * M_PI);
+    source(cr, HOLE, 1);
+    cairo_fill(cr);
+}
+
+// The fixed pseudo-random sequence of the board: the same tile every time.
+struct Rnd {
+    uint32_t seed = 0x9E3779B9u;
+    double operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return ((seed >> 8) & 0xFFFF) / 65535.0;
+    }
+};
+
+void free_surface(cairo_surface_t*& s) {
+    if (s) cairo_surface_destroy(s);
+    s = nullptr;
+}
+
+}  // namespace
+
+Header::~Header() {
+    if (m_timer) g_source_remove(m_timer);
+    free_surface(m_cache);
+    free_surface(m_pcb);
+    free_surface(m_logo);
+}
+
+GtkWidget* Header::build(const Palette& palette, load::CpuLoad* load) {
+    m_palette = palette;
+    m_load = load;
+    m_area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(m_area, -1, HEIGHT);
+    gtk_widget_set_hexpand(m_area, TRUE);
+    g_signal_connect(m_area, "draw", G_CALLBACK(on_draw), this);
+    g_signal_connect(m_area, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* a, gpointer self) {
+                         auto* h = static_cast<Header*>(self);
+                         // Re-allocations at the same size keep the caches.
+                         if (a->width != h->m_cache_w || a->height != h->m_cache_h) h->invalidate_cache();
+                     }),
+                     this);
+    // The area may go before the banner (its window closed while the main
+    // loop runs on): the animation ends with it.
+    g_signal_connect(m_area, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* h = static_cast<Header*>(self);
+                         h->m_area = nullptr;
+                         if (h->m_timer) g_source_remove(h->m_timer);
+                         h->m_timer = 0;
+                     }),
+                     this);
+    m_timer = g_timeout_add(FRAME_MS, on_animate, this);
+    return m_area;
+}
+
+void Header::set_subtitle(const std::string& s) {
+    if (s == m_subtitle) return;
+    m_subtitle = s;
+    invalidate_cache();
+    queue_redraw();
+}
+
+void Header::set_cpu_count(int n) { m_cpus = std::max(n, 1); }
+
+void Header::set_palette(const Palette& p) {
+    m_palette = p;
+    invalidate_cache();
+    queue_redraw();
+}
+
+void Header::invalidate_cache() {
+    free_surface(m_cache);
+    free_surface(m_pcb);
+}
+
+void Header::queue_redraw() {
+    if (m_area) gtk_widget_queue_draw(m_area);
+}
+
+gboolean Header::on_animate(gpointer self) {
+    auto* h = static_cast<Header*>(self);
+    const double total = h->m_load ? h->m_load->total() : -1;
+    h->m_total_glow += ((total >= 0 ? total : 0) - h->m_total_glow) * GLOW_RATE;
+    // Every new sample enters the history, also one equal to the last, so
+    // the graph keeps moving at a steady load.
+    if (total >= 0 && h->m_load->samples() != h->m_last_sample_no) {
+        h->m_last_sample = total;
+        h->m_last_sample_no = h->m_load->samples();
+        h->m_history.push_back(total);
+        while (h->m_history.size() > HISTORY) h->m_history.pop_front();
+    }
+    h->m_scroll += SCROLL_STEP;
+    if (h->m_scroll >= TILE_W) h->m_scroll -= TILE_W;
+    h->queue_redraw();
+    return TRUE;
+}
+
+gboolean Header::on_draw(GtkWidget* w, cairo_t* cr, gpointer self) {
+    auto* h = static_cast<Header*>(self);
+    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    const int scale = gtk_widget_get_scale_factor(w);
+    if (h->m_cache && (h->m_cache_w != width || h->m_cache_h != height || h->m_cache_scale != scale))
+        h->invalidate_cache();
+    if (!h->m_cache) {
+        h->m_cache = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, std::max(width, 1),
+                                                  std::max(height, 1));
+        h->m_cache_w = width, h->m_cache_h = height, h->m_cache_scale = scale;
+        cairo_t* c = cairo_create(h->m_cache);
+        h->paint_static(c, width, height);
+        cairo_destroy(c);
+    }
+    cairo_set_source_surface(cr, h->m_cache, 0, 0);
+    cairo_paint(cr);
+
+    if (!h->m_pcb) h->m_pcb = h->pcb_tile(cr, height);
+    cairo_pattern_t* board = cairo_pattern_create_for_surface(h->m_pcb);
+    cairo_pattern_set_extend(board, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -h->m_scroll, 0);
+    cairo_pattern_set_matrix(board, &m);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source(cr, board);
+    cairo_fill(cr);
+    cairo_pattern_destroy(board);
+
+    h->paint_wordmark(cr, width, height);
+    h->draw_logo(cr, 18, (height - LOGO_SIZE) / 2, LOGO_SIZE);
+
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    const double g = std::min(0.3 * width, 300.0);
+    if (g >= 160) h->draw_history(cr, width - g - 16, 10, g, height - 22, layout);
+    g_object_unref(layout);
+    return FALSE;
+}
+
+void Header::paint_static(cairo_t* cr, int w, int h) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    if (m_palette.dark) {
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.043, 0.404, 0.169);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.020, 0.271, 0.106);
+    } else {
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.055, 0.514, 0.216);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.031, 0.353, 0.145);
+    }
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+cairo_surface_t* Header::pcb_tile(cairo_t* target, int h) {
+    cairo_surface_t* tile = cairo_surface_create_similar(cairo_get_target(target), CAIRO_CONTENT_COLOR_ALPHA,
+                                                         static_cast<int>(TILE_W), std::max(h, 1));
+    cairo_t* cr = cairo_create(tile);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Rnd rnd;
+
+    // Traces, one per lane: straight runs joined by 45-degree jogs, back on
+    // the lane before the right edge so that repetitions join up.
+    for (double y = 6; y < h - 4; y += 7) {
+        Rgb colour = COPPER;
+        double alpha, width;
+        if (rnd() < 0.22) {
+            alpha = 0.85, width = 3.4;
+        } else {
+            alpha = 0.5 + 0.35 * rnd(), width = 1.8;
+        }
+        source(cr, colour, alpha);
+        cairo_set_line_width(cr, width);
+        cairo_move_to(cr, -3, y);
+        const int steps = rnd() < 0.5 ? 4 : 3;
+        double x = -3, cy = y;
+        for (int k = 0; k < steps; ++k) {
+            const double run = 40 + 90 * rnd();
+            const double dir = rnd() >= 0.5 ? 1 : -1;
+            const double m = rnd();
+            const double dy = k == steps - 1 ? y - cy : (5 + 12 * m) * dir;
+            cairo_line_to(cr, x + run, cy);
+            if (std::fabs(dy) > 0.5) {
+                cairo_line_to(cr, x + run + std::fabs(dy), cy + dy);
+                x += run + std::fabs(dy);
+                cy += dy;
+            } else {
+                x += run;
+            }
+        }
+        cairo_line_to(cr, TILE_W + 3, y);
+        cairo_stroke(cr);
+        // Now and then a stub towards the middle, ending in a pad.
+        if (rnd() < 0.55) {
+            const double sx = 60 + 480 * rnd();
+            const double len = 10 + 14 * rnd();
+            const double side = y >= h / 2.0 ? -1 : 1;
+            source(cr, colour, alpha);
+            cairo_set_line_width(cr, 1.8);
+            cairo_move_to(cr, sx, y);
+            cairo_line_to(cr, sx + 0.6 * len, y + 0.6 * side * len);
+            cairo_line_to(cr, sx + 0.6 * len, y + side * len);
+            cairo_stroke(cr);
+            via(cr, sx + 0.6 * len, y + side * len, 3.4);
+        }
+    }
+
+    // Two chips: two rows of five pins and an outline.
+    for (int b = 0; b < 2; ++b) {
+        const double a = 150 + 330 * b, by = 0.3 * h + 0.34 * h * b;
+        source(cr, COPPER, 0.9);
+        for (int i = 0; i < 5; ++i) {
+            ui::rounded_rect(cr, a + 15 * i, by, 7.5, 4.5, 1.5);
+            ui::rounded_rect(cr, a + 15 * i, by + 15, 7.5, 4.5, 1.5);
+        }
+        cairo_fill(cr);
+        cairo_rectangle(cr, a - 5, by - 4, 80, 27.5);
+        source(cr, COPPER, 0.35);
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+    }
+
+    // Three rows of seven pads.
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 7; ++i) via(cr, 460.8 + 13 * i, 0.26 * h + 14 * r, 3);
+
+    cairo_destroy(cr);
+    return tile;
+}
+
+void Header::paint_wordmark(cairo_t* cr, int w, int h) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    const std::string family = I18n::instance().ui_font_family();
+    const double ty = m_subtitle.empty() ? (h - 26) / 2.0 : 12;
+
+    // The shade that keeps the name readable over the board.
+    cairo_pattern_t* veil = cairo_pattern_create_linear(0, 0, 0.36 * w, 0);
+    cairo_pattern_add_color_stop_rgba(veil, 0, VEIL.r, VEIL.g, VEIL.b, 0.62);
+    cairo_pattern_add_color_stop_rgba(veil, 0.62, VEIL.r, VEIL.g, VEIL.b, 0.42);
+    cairo_pattern_add_color_stop_rgba(veil, 1, VEIL.r, VEIL.g, VEIL.b, 0);
+    cairo_rectangle(cr, 0, 0, 0.36 * w, h);
+    cairo_set_source(cr, veil);
+    cairo_fill(cr);
+    cairo_pattern_destroy(veil);
+
+    const std::string fonts[3] = {family + " 18", family + " Bold 18", family + " 18"};
+    const Rgb colours[3] = {SOFT, LIME, WHITE};
+    const double alphas[3] = {0.95, 1, 1};
+    double x = WORD_LEFT + 1.2;
+    for (int i = 0; i < 3; ++i) x += draw_text(cr, layout, fonts[i], RUNS[i], x, ty + 1.2, SHADOW, 0.75);
+    x = WORD_LEFT;
+    for (int i = 0; i < 3; ++i) x += draw_text(cr, layout, fonts[i], RUNS[i], x, ty, colours[i], alphas[i]);
+
+    const double sub_w = 0.42 * w - WORD_LEFT;
+    if (!m_subtitle.empty() && sub_w > 0) {
+        const std::string sub = ui::valid_utf8(m_subtitle);
+        pango_layout_set_width(layout, static_cast<int>(sub_w * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        draw_text(cr, layout, family + " 9", sub, WORD_LEFT + 1, 41, SHADOW, 0.8);
+        draw_text(cr, layout, family + " 9", sub, WORD_LEFT, 40, SOFT, 0.95);
+        pango_layout_set_width(layout, -1);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    }
+
+    cairo_rectangle(cr, 0, h - 2, w, 2);
+    source(cr, EDGE, 0.9);
+    cairo_fill(cr);
+    g_object_unref(layout);
+}
+
+void Header::draw_logo(cairo_t* cr, double x, double y, double size) {
+    // Made at the device's pixel size, so it stays sharp on scaled screens.
+    const int scale = m_area ? std::max(gtk_widget_get_scale_factor(m_area), 1) : 1;
+    const int px = static_cast<int>(size) * scale;
+    if (m_logo && m_logo_px != px) free_surface(m_logo);
+    if (!m_logo && px > 0 && px != m_logo_failed_px) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        bool ok = gdk_pixbuf_loader_write(loader, icon_data::PNG, icon_data::PNG_SIZE, nullptr);
+        ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+        GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+        GdkPixbuf* scaled = picture ? gdk_pixbuf_scale_simple(picture, px, px, GDK_INTERP_BILINEAR) : nullptr;
+        if (scaled) {
+            m_logo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+            cairo_t* c = cairo_create(m_logo);
+            gdk_cairo_set_source_pixbuf(c, scaled, 0, 0);
+            cairo_paint(c);
+            cairo_destroy(c);
+            cairo_surface_set_device_scale(m_logo, scale, scale);
+            m_logo_px = px;
+            g_object_unref(scaled);
+        } else {
+            // The picture is built in: what fails once fails every time.
+            m_logo_failed_px = px;
+        }
+        g_object_unref(loader);
+    }
+    if (!m_logo) return;
+    cairo_save(cr);
+    ui::rounded_rect(cr, x + 1.5, y + 2.5, size, size, 0.22 * size);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_set_source_surface(cr, m_logo, x, y);
+    cairo_paint(cr);
+}
+
+void Header::draw_history(cairo_t* cr, double x, double y, double w, double h, PangoLayout* layout) {
+    ui::rounded_rect(cr, x, y, w, h, 4);
+    source(cr, PANEL_GREEN, 0.86);
+    cairo_fill_preserve(cr);
+    source(cr, LIME, 0.35);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+
+    const size_t n = m_history.size();
+    if (n >= 2) {
+        const double step = w / (HISTORY - 1);
+        const double left = x + w - (n - 1) * step;
+        cairo_save(cr);
+        ui::rounded_rect(cr, x, y, w, h, 4);
+        cairo_clip(cr);
+        cairo_move_to(cr, left, y + h);
+        for (size_t i = 0; i < n; ++i) {
+            const double v = std::clamp(m_history[i], 0.0, 1.0);
+            cairo_line_to(cr, left + i * step, y + h - v * (h - 16));
+        }
+        cairo_line_to(cr, x + w, y + h);
+        cairo_close_path(cr);
+        const Rgb c = ui::load_color(m_palette, m_total_glow);
+        cairo_pattern_t* fill = cairo_pattern_create_linear(0, y, 0, y + h);
+        cairo_pattern_add_color_stop_rgba(fill, 0, c.r, c.g, c.b, 0.7);
+        cairo_pattern_add_color_stop_rgba(fill, 1, c.r, c.g, c.b, 0.18);
+        cairo_set_source(cr, fill);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(fill);
+        source(cr, c, 0.95);
+        cairo_set_line_width(cr, 1.4);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+
+    const std::string pct = util::fmt_percent(100 * m_total_glow, 0);
+    const std::string pct_font = "Monospace Bold 10";
+    const double pw = ui::text_width(layout, pct_font, pct);
+    draw_text(cr, layout, pct_font, pct, x + w - pw - 6, y + 3, WHITE, 0.95);
+    // A long label (some languages) gives way to the percentage.
+    const double label_w = w - pw - 18;
+    if (label_w <= 0) return;
+    pango_layout_set_width(layout, static_cast<int>(label_w * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    draw_text(cr, layout, std::string(I18n::instance().ui_font_family()) + " 8", tr("monitor.cpu"), x + 6, y + 3,
+              SOFT, 0.95);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+}

@@ -1,0 +1,351 @@
+// The banner: its animation steps (history, smoothed load, scroll), its
+// caches, the board tile, the logo, and what a frame paints at several
+// widths, in a real window.
+#include <cmath>
+#include <cstring>
+
+#include "fixture_kit.h"
+#include "header.h"
+#include "icon_data.h"
+#include "load.h"
+#include "ui_kit.h"
+
+// The banner's private state, for the tests.
+struct HeaderAccess {
+    static const std::deque<double>& history(const Header& h) { return h.m_history; }
+    static double glow(const Header& h) { return h.m_total_glow; }
+    static double scroll(const Header& h) { return h.m_scroll; }
+    static int cpus(const Header& h) { return h.m_cpus; }
+    static guint timer(const Header& h) { return h.m_timer; }
+    static cairo_surface_t* cache(const Header& h) { return h.m_cache; }
+    static cairo_surface_t* pcb(const Header& h) { return h.m_pcb; }
+    static cairo_surface_t* logo(const Header& h) { return h.m_logo; }
+    static int logo_px(const Header& h) { return h.m_logo_px; }
+    static int cache_w(const Header& h) { return h.m_cache_w; }
+    static void fail_logo_at(Header& h, int px) { h.m_logo_failed_px = px; }
+    static cairo_surface_t* tile(Header& h, cairo_t* cr, int height) { return h.pcb_tile(cr, height); }
+    // Ends the timer: the test runs the frames itself (and a window with a
+    // running banner never goes quiet).
+    static void stop(Header& h) {
+        if (h.m_timer) g_source_remove(h.m_timer);
+        h.m_timer = 0;
+    }
+    static void step(Header& h, int frames = 1) {
+        for (int i = 0; i < frames; ++i) Header::on_animate(&h);
+    }
+};
+
+namespace {
+
+using namespace uikit;
+using A = HeaderAccess;
+
+// A /proc/stat whose machine total moves as the test says.
+class FakeLoad {
+public:
+    FakeLoad() : m_root(m_tree.root()) {
+        write();
+        load.sample();  // primes
+    }
+    // The next sample measures `busy` (0..1) over 100 ticks.
+    void sample(double busy) {
+        m_busy += static_cast<uint64_t>(std::lround(busy * 100));
+        m_idle += 100 - static_cast<uint64_t>(std::lround(busy * 100));
+        write();
+        load.sample();
+    }
+    load::CpuLoad load;
+
+private:
+    void write() {
+        m_tree.file("/proc/stat", "cpu  " + std::to_string(m_busy) + " 0 0 " + std::to_string(m_idle) +
+                                      " 0 0 0 0\ncpu0 " + std::to_string(m_busy) + " 0 0 " +
+                                      std::to_string(m_idle) + " 0 0 0 0\nintr 1\n");
+    }
+    fixture::Tree m_tree;
+    fixture::Root m_root;
+    uint64_t m_busy = 1000, m_idle = 1000;
+};
+
+TEST(Banner, BuildMakesAnAnimatedAreaOfFixedHeight) {
+    ASSERT_TRUE(gtk_ready());
+    Header h;
+    h.set_palette(Palette::dark_());  // before build: nothing to redraw yet
+    h.set_cpu_count(0);
+    EXPECT_EQ(A::cpus(h), 1);
+    h.set_cpu_count(64);
+    EXPECT_EQ(A::cpus(h), 64);
+    GtkWidget* area = h.build(Palette::light(), nullptr);
+    g_object_ref_sink(area);
+    int w = 0, ht = 0;
+    gtk_widget_get_size_request(area, &w, &ht);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(ht, 78);
+    EXPECT_TRUE(gtk_widget_get_hexpand(area));
+    EXPECT_NE(A::timer(h), 0u);
+    // Without a load source no sample enters, and the glow stays at rest.
+    A::step(h, 30);
+    EXPECT_TRUE(A::history(h).empty());
+    EXPECT_EQ(A::glow(h), 0);
+    // The area can go first: the animation stops with it.
+    gtk_widget_destroy(area);
+    g_object_unref(area);
+    EXPECT_EQ(A::timer(h), 0u);
+    A::step(h);  // no widget to redraw, no crash
+}
+
+TEST(Banner, HistoryTakesEverySampleOnce) {
+    ASSERT_TRUE(gtk_ready());
+    FakeLoad fake;
+    Header h;
+    GtkWidget* area = h.build(Palette::light(), &fake.load);
+    g_object_ref_sink(area);
+    A::step(h, 5);
+    EXPECT_TRUE(A::history(h).empty()) << "nothing measured yet";
+
+    fake.sample(0.5);
+    A::step(h);
+    ASSERT_EQ(A::history(h).size(), 1u);
+    EXPECT_DOUBLE_EQ(A::history(h).back(), 0.5);
+    A::step(h, 24);  // the rest of the second: the same sample
+    EXPECT_EQ(A::history(h).size(), 1u);
+
+    // A steady load: every new sample is an entry, the graph moves on.
+    for (int i = 0; i < 3; ++i) {
+        fake.sample(0.5);
+        A::step(h, 25);
+    }
+    EXPECT_EQ(A::history(h).size(), 4u);
+
+    // The 91st sample pushes out the oldest.
+    for (int i = 0; i < 87; ++i) {
+        fake.sample(i % 2 ? 0.25 : 0.75);
+        A::step(h);
+    }
+    ASSERT_EQ(A::history(h).size(), 90u) << "91 samples, the first one gone";
+    EXPECT_DOUBLE_EQ(A::history(h)[2], 0.5);
+    EXPECT_DOUBLE_EQ(A::history(h)[3], 0.75);
+    fake.sample(1.0);
+    A::step(h);
+    ASSERT_EQ(A::history(h).size(), 90u);
+    EXPECT_DOUBLE_EQ(A::history(h).back(), 1.0);
+    EXPECT_DOUBLE_EQ(A::history(h)[1], 0.5);
+    EXPECT_DOUBLE_EQ(A::history(h)[2], 0.75);
+    gtk_widget_destroy(area);
+    g_object_unref(area);
+}
+
+TEST(Banner, GlowFollowsTheTotalAndDecaysWhenUnknown) {
+    ASSERT_TRUE(gtk_ready());
+    FakeLoad fake;
+    Header h;
+    GtkWidget* area = h.build(Palette::light(), &fake.load);
+    g_object_ref_sink(area);
+    fake.sample(1.0);
+    A::step(h);
+    EXPECT_NEAR(A::glow(h), 0.08, 1e-12);
+    A::step(h);
+    EXPECT_NEAR(A::glow(h), 0.08 + 0.92 * 0.08, 1e-12);
+    A::step(h, 200);
+    EXPECT_NEAR(A::glow(h), 1.0, 1e-6);
+    // No time elapsed between two samples: the total is unknown, no entry,
+    // and the glow falls by 8 % a frame.
+    const size_t entries = A::history(h).size();
+    fake.load.sample();
+    ASSERT_EQ(fake.load.total(), -1);
+    double before = A::glow(h);
+    A::step(h);
+    EXPECT_NEAR(A::glow(h), before * 0.92, 1e-12);
+    EXPECT_EQ(A::history(h).size(), entries);
+    gtk_widget_destroy(area);
+    g_object_unref(area);
+}
+
+TEST(Banner, BoardScrollsAndWraps) {
+    ASSERT_TRUE(gtk_ready());
+    Header h;
+    A::step(h, 1523);
+    EXPECT_NEAR(A::scroll(h), 1523 * 0.42, 1e-6);
+    A::step(h);
+    EXPECT_NEAR(A::scroll(h), 1524 * 0.42 - 640, 1e-6) << "wrapped once after about 61 s";
+}
+
+// Alpha of pixel (x, y) of an ARGB32 surface.
+int alpha_at(cairo_surface_t* s, int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
+}
+
+bool same_pixels(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    int h = cairo_image_surface_get_height(a);
+    if (h != cairo_image_surface_get_height(b) || cairo_image_surface_get_stride(a) != cairo_image_surface_get_stride(b))
+        return false;
+    return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                       static_cast<size_t>(h * cairo_image_surface_get_stride(a))) == 0;
+}
+
+TEST(Banner, BoardTileIsFixedAndHasLanesOnlyWhenTallEnough) {
+    ASSERT_TRUE(gtk_ready());
+    Header h;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    cairo_t* cr = cairo_create(target);
+    cairo_surface_t* a = A::tile(h, cr, 78);
+    cairo_surface_t* b = A::tile(h, cr, 78);
+    EXPECT_EQ(cairo_image_surface_get_width(a), 640);
+    EXPECT_EQ(cairo_image_surface_get_height(a), 78);
+    EXPECT_TRUE(same_pixels(a, b)) << "the same board for the same height";
+    // Left of the first chip and the pads, the first lane runs straight at y 6
+    // for at least 40 px; it ends where it began, so repetitions join.
+    EXPECT_GT(alpha_at(a, 20, 6), 100);
+    EXPECT_GT(alpha_at(a, 1, 6), 100);
+    EXPECT_GT(alpha_at(a, 638, 6), 100);
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+
+    cairo_surface_t* low = A::tile(h, cr, 10);
+    EXPECT_EQ(alpha_at(low, 20, 6), 0) << "10 px: no lanes";
+    cairo_surface_destroy(low);
+    cairo_surface_t* eleven = A::tile(h, cr, 11);
+    EXPECT_GT(alpha_at(eleven, 20, 6), 100) << "11 px: one lane";
+    cairo_surface_destroy(eleven);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+}
+
+TEST(Banner, LogoIsTheProgramsOwnPicture) {
+    ASSERT_TRUE(gtk_ready());
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, icon_data::PNG, icon_data::PNG_SIZE, nullptr));
+    ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+    GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(gdk_pixbuf_get_width(p), 128);
+    EXPECT_EQ(gdk_pixbuf_get_height(p), 128);
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(p));
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    EXPECT_EQ(px[3], 0) << "transparent corner";
+    const guchar* mid = px + 64 * gdk_pixbuf_get_rowstride(p) + 64 * 4;
+    EXPECT_EQ(mid[3], 255) << "opaque middle";
+    g_object_unref(loader);
+}
+
+// A banner `w` px wide in a real window, one frame painted into an image.
+struct Shown {
+    Header header;
+    GtkWidget* area;
+    Window win;
+    Shown(int w, load::CpuLoad* load, const std::string& subtitle, const Palette& p = Palette::light())
+        : area(stopped(header.build(p, load))), win(area, w, 78) {
+        header.set_subtitle(subtitle);
+        settle(60);
+    }
+    cairo_surface_t* frame() { return render(area); }
+    GtkWidget* stopped(GtkWidget* a) {
+        A::stop(header);
+        return a;
+    }
+};
+
+// The graph panel's dark green, with the board's light green around it.
+bool is_panel(cairo_surface_t* s, int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    uint32_t v = reinterpret_cast<const uint32_t*>(row)[x];
+    int r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+    return r < 40 && g < 60 && b < 40;
+}
+
+TEST(Banner, GraphWidthFollowsTheBanner) {
+    ASSERT_TRUE(gtk_ready());
+    struct Case {
+        int width;
+        int graph;  // 0: none
+    } cases[] = {{533, 0}, {600, 180}, {1000, 300}, {1920, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Shown s(c.width, nullptr, "AMD EPYC");
+        ASSERT_EQ(gtk_widget_get_allocated_width(s.area), c.width);
+        cairo_surface_t* f = s.frame();
+        const int right = c.width - 16;  // the panel's right edge
+        if (c.graph == 0) {
+            int panel = 0;
+            for (int x = c.width / 2; x < c.width; ++x) panel += is_panel(f, x, 45);
+            EXPECT_EQ(panel, 0);
+        } else {
+            EXPECT_TRUE(is_panel(f, right - 4, 45));
+            EXPECT_TRUE(is_panel(f, right - c.graph + 4, 45));
+            EXPECT_FALSE(is_panel(f, right + 4, 45));
+            EXPECT_FALSE(is_panel(f, right - c.graph - 4, 30));
+        }
+        cairo_surface_destroy(f);
+    }
+}
+
+TEST(Banner, CachesAreKeptAcrossFramesAndDroppedOnChange) {
+    ASSERT_TRUE(gtk_ready());
+    Shown s(1200, nullptr, "AMD EPYC");
+    cairo_surface_t* f = s.frame();
+    cairo_surface_destroy(f);
+    cairo_surface_t* cache = A::cache(s.header);
+    cairo_surface_t* pcb = A::pcb(s.header);
+    ASSERT_TRUE(cache && pcb);
+    ASSERT_TRUE(A::logo(s.header));
+    EXPECT_EQ(A::logo_px(s.header), 54 * gtk_widget_get_scale_factor(s.area));
+    A::step(s.header, 3);
+    cairo_surface_destroy(s.frame());
+    EXPECT_EQ(A::cache(s.header), cache) << "frames reuse the background";
+    EXPECT_EQ(A::pcb(s.header), pcb);
+    s.header.set_subtitle("AMD EPYC");
+    EXPECT_EQ(A::cache(s.header), cache) << "the same subtitle changes nothing";
+    s.header.set_subtitle("Another processor");
+    EXPECT_EQ(A::cache(s.header), nullptr);
+    EXPECT_EQ(A::pcb(s.header), nullptr);
+    cairo_surface_t* logo = A::logo(s.header);
+    EXPECT_TRUE(logo) << "the logo stays";
+    cairo_surface_destroy(s.frame());
+    ASSERT_TRUE(A::cache(s.header));
+    s.header.set_palette(Palette::dark_());
+    EXPECT_EQ(A::cache(s.header), nullptr);
+    cairo_surface_destroy(s.frame());
+    EXPECT_EQ(A::logo(s.header), logo);
+    s.win.resize(900, 78);
+    cairo_surface_destroy(s.frame());
+    ASSERT_TRUE(A::cache(s.header));
+    EXPECT_EQ(A::cache_w(s.header), 900) << "made again at the new size";
+}
+
+TEST(Banner, ALogoThatFailedIsNotDecodedAgain) {
+    ASSERT_TRUE(gtk_ready());
+    Header h;
+    // A size whose decoding failed before: every later frame skips it.
+    A::fail_logo_at(h, 54);
+    GtkWidget* area = h.build(Palette::light(), nullptr);
+    A::stop(h);
+    ASSERT_EQ(gtk_widget_get_scale_factor(area), 1);
+    Window win(area, 800, 78);
+    for (int i = 0; i < 3; ++i) cairo_surface_destroy(render(area));
+    EXPECT_EQ(A::logo(h), nullptr);
+}
+
+// Both palettes with a history of changing load, a long subtitle cut at
+// its width, and an empty one.
+TEST(Banner, Screenshots) {
+    ASSERT_TRUE(gtk_ready());
+    for (bool dark : {false, true}) {
+        FakeLoad fake;
+        Shown s(1280, &fake.load, "AMD Ryzen Threadripper PRO 7995WX 96-Cores with a long subtitle that is cut",
+                dark ? Palette::dark_() : Palette::light());
+        for (int i = 0; i < 60; ++i) {
+            fake.sample(0.45 + 0.4 * std::sin(i / 6.0) * std::cos(i / 17.0));
+            A::step(s.header, 25);
+        }
+        gtk_widget_queue_draw(s.area);
+        settle(60);
+        screenshot(s.win.window, dark ? "banner_dark.png" : "banner_light.png");
+    }
+    Shown plain(700, nullptr, "");
+    screenshot(plain.win.window, "banner_no_subtitle.png");
+}
+
+}  // namespace
