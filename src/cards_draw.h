@@ -88,6 +88,9 @@ struct Drawing {
     // (at most max_w when max_w > 0).
     double text(PangoLayout* layout, const std::string& font, const std::string& text, double x, double y,
                 const Rgb& color, double max_w = 0);
+    // The same for a text already measured (`size` from text_size).
+    double text(const TextSize& size, const std::string& font, const std::string& text, double x, double y,
+                const Rgb& color, double max_w = 0);
     // Lowest bottom edge of all shapes (texts by their measured height).
     double bottom() const;
 };
@@ -117,6 +120,103 @@ struct ChipBox {
 std::vector<ChipBox> layout_chips(const probe::Card& card, PangoLayout* layout, double width, double* total_height);
 // 0 not affected, 1 other (mitigated ...), 2 vulnerable.
 int vuln_state(const std::string& value);
+
+// ---- Cores ----------------------------------------------------------------------
+
+// What the tiles of one cores card show and in which fonts. Chosen once per
+// card, so that the widest text of each kind fits every tile and no two
+// texts meet: a text that does not fit is shrunk, and dropped when even the
+// smallest size does not fit (the corner mark before the number, the
+// percentage before the frequency). Empty fonts are texts not shown.
+struct TileLook {
+    double margin = 5;         // px between the texts and the tile's sides
+    double bar_h = 5;          // load bar height
+    double line2_y = 19;       // top of the second line (frequency, percentage)
+    std::string number_font;   // the processor number
+    std::string ht_font;       // "HT" of a second thread
+    std::string kind_font;     // "P" / "E" of hybrid processors
+    std::string freq_font;     // current frequency
+    std::string pct_font;      // load percentage, right-aligned
+    std::string offline_font;  // the offline text of a tile without frequency
+    double ht_x = 76;          // left edge of the corner marks in the tile
+    double kind_x = 82;
+};
+
+// The grouping, order, tile size, column count and height of a cores card.
+struct CoresLayout {
+    double tile_w = 96;  // px
+    double tile_h = 50;
+    double gap = 5;      // between tiles, across and down
+    double head_h = 18;  // one package heading
+    int columns = 1;     // tiles per row
+    double height = 0;   // px of all groups
+    std::vector<int> packages;  // distinct package ids, ascending (-1 first)
+    // Parallel to packages: each package's cores by core id, then index.
+    // Points into the card, which must outlive the layout.
+    std::vector<std::vector<const probe::Core*>> by_package;
+    TileLook look;
+};
+// Tiles of 96 × 50 px up to 32 cores in the largest package group, 52 × 38
+// up to 96, 30 × 28 beyond. With a Pango layout the texts are fitted into
+// the tiles (`look`), and tiles and headings grow when the text is taller
+// than they were made for; without one the sizes are the plain ones.
+CoresLayout compute_cores_layout(const probe::Card& card, int width, PangoLayout* layout = nullptr);
+
+// ---- Topology diagram -------------------------------------------------------------
+
+// The tree of a Diagram card as nested boxes: every box with a label has a
+// title line and lays its children out left to right, wrapping into rows.
+namespace topo {
+
+// The sizes of one diagram, px (font in points).
+struct Metrics {
+    double thread_w;  // a thread box
+    double thread_h;
+    double gap;       // between sibling boxes, across and down
+    double pad;       // inner margin of a box on every side
+    double title;     // title line of a box with a label
+    int font;         // of every diagram text
+};
+
+struct Box {
+    double w = 0, h = 0;
+};
+
+// One node measured: its box, and each child's box and position relative
+// to the node's content origin (x + pad, y + head + pad; head is the title
+// height when the node has a label, else 0).
+struct Layout {
+    Box box;
+    std::vector<Box> child_box;
+    std::vector<double> child_x;
+    std::vector<double> child_y;
+};
+
+// 1 for a thread, else the threads below (0 for any other leaf).
+unsigned count_threads(const probe::TopoNode& n);
+// Four size sets, smaller from 65, 257 and 769 threads on.
+Metrics metrics_for(unsigned threads);
+// metrics_for(threads), with the title line as tall as the title font's
+// text needs (larger text scales); without a layout, metrics_for.
+Metrics fitted_metrics(unsigned threads, PangoLayout* layout);
+// n's box when it may be at most `avail` px wide, and its children's
+// places. Titles are measured with `layout`; without one they count 0 wide.
+Layout measure(const probe::TopoNode& n, const Metrics& m, double avail, PangoLayout* layout);
+
+// measure() of a whole tree, every node once: each node's Layout with the
+// measured forms of its children, as painting needs them.
+struct Measured {
+    Layout layout;
+    std::vector<Measured> kids;
+    double label_w = 0;   // the label in its title font; 0 without a layout
+    double detail_w = 0;  // "  " and the detail; 0 without detail
+};
+Measured measure_tree(const probe::TopoNode& n, const Metrics& m, double avail, PangoLayout* layout);
+
+// The fill of a box of that level of the tree.
+Rgb level_fill(const Palette& p, probe::TopoNode::Kind kind);
+
+}  // namespace topo
 
 // ---- The frame -----------------------------------------------------------------
 

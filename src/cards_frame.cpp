@@ -123,7 +123,11 @@ void Drawing::dot(double cx, double cy, double r, const Rgb& fill) {
 
 double Drawing::text(PangoLayout* layout, const std::string& font, const std::string& str, double x, double y,
                      const Rgb& color, double max_w) {
-    TextSize size = text_size(layout, font, str);
+    return text(text_size(layout, font, str), font, str, x, y, color, max_w);
+}
+
+double Drawing::text(const TextSize& size, const std::string& font, const std::string& str, double x, double y,
+                     const Rgb& color, double max_w) {
     Shape s;
     s.kind = Shape::Kind::Text;
     s.x = x, s.y = y;

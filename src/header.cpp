@@ -80,6 +80,8 @@ void free_surface(cairo_surface_t*& s) {
 
 Header::~Header() {
     if (m_timer) g_source_remove(m_timer);
+    // A widget that outlives the banner must not call into it.
+    if (m_area) g_signal_handlers_disconnect_by_data(m_area, this);
     free_surface(m_cache);
     free_surface(m_pcb);
     free_surface(m_logo);

@@ -25,7 +25,8 @@ class CpuLoad;
 class Header {
 public:
     Header() = default;
-    // Removes the timer and frees the cached surfaces; the widget is GTK's.
+    // Removes the timer, frees the cached surfaces and disconnects its
+    // handlers from the widget when that is still there (the widget is GTK's).
     ~Header();
     Header(const Header&) = delete;
     Header& operator=(const Header&) = delete;

@@ -3,69 +3,19 @@
 // widths, in a real window.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "fixture_kit.h"
-#include "header.h"
+#include "header_kit.h"
 #include "icon_data.h"
 #include "load.h"
+#include "load_kit.h"
 #include "ui_kit.h"
-
-// The banner's private state, for the tests.
-struct HeaderAccess {
-    static const std::deque<double>& history(const Header& h) { return h.m_history; }
-    static double glow(const Header& h) { return h.m_total_glow; }
-    static double scroll(const Header& h) { return h.m_scroll; }
-    static int cpus(const Header& h) { return h.m_cpus; }
-    static guint timer(const Header& h) { return h.m_timer; }
-    static cairo_surface_t* cache(const Header& h) { return h.m_cache; }
-    static cairo_surface_t* pcb(const Header& h) { return h.m_pcb; }
-    static cairo_surface_t* logo(const Header& h) { return h.m_logo; }
-    static int logo_px(const Header& h) { return h.m_logo_px; }
-    static int cache_w(const Header& h) { return h.m_cache_w; }
-    static void fail_logo_at(Header& h, int px) { h.m_logo_failed_px = px; }
-    static cairo_surface_t* tile(Header& h, cairo_t* cr, int height) { return h.pcb_tile(cr, height); }
-    // Ends the timer: the test runs the frames itself (and a window with a
-    // running banner never goes quiet).
-    static void stop(Header& h) {
-        if (h.m_timer) g_source_remove(h.m_timer);
-        h.m_timer = 0;
-    }
-    static void step(Header& h, int frames = 1) {
-        for (int i = 0; i < frames; ++i) Header::on_animate(&h);
-    }
-};
 
 namespace {
 
 using namespace uikit;
 using A = HeaderAccess;
-
-// A /proc/stat whose machine total moves as the test says.
-class FakeLoad {
-public:
-    FakeLoad() : m_root(m_tree.root()) {
-        write();
-        load.sample();  // primes
-    }
-    // The next sample measures `busy` (0..1) over 100 ticks.
-    void sample(double busy) {
-        m_busy += static_cast<uint64_t>(std::lround(busy * 100));
-        m_idle += 100 - static_cast<uint64_t>(std::lround(busy * 100));
-        write();
-        load.sample();
-    }
-    load::CpuLoad load;
-
-private:
-    void write() {
-        m_tree.file("/proc/stat", "cpu  " + std::to_string(m_busy) + " 0 0 " + std::to_string(m_idle) +
-                                      " 0 0 0 0\ncpu0 " + std::to_string(m_busy) + " 0 0 " +
-                                      std::to_string(m_idle) + " 0 0 0 0\nintr 1\n");
-    }
-    fixture::Tree m_tree;
-    fixture::Root m_root;
-    uint64_t m_busy = 1000, m_idle = 1000;
-};
 
 TEST(Banner, BuildMakesAnAnimatedAreaOfFixedHeight) {
     ASSERT_TRUE(gtk_ready());
@@ -92,6 +42,20 @@ TEST(Banner, BuildMakesAnAnimatedAreaOfFixedHeight) {
     g_object_unref(area);
     EXPECT_EQ(A::timer(h), 0u);
     A::step(h);  // no widget to redraw, no crash
+}
+
+// The other way round: a banner gone before its widget leaves nothing
+// behind that the widget could still call.
+TEST(Banner, TheWidgetMayOutliveTheBanner) {
+    ASSERT_TRUE(gtk_ready());
+    auto h = std::make_unique<Header>();
+    GtkWidget* area = h->build(Palette::light(), nullptr);
+    Window win(area, 700, 78);
+    h.reset();
+    gtk_widget_queue_draw(area);
+    settle(60);
+    cairo_surface_destroy(render(area));
+    win.resize(800, 78);
 }
 
 TEST(Banner, HistoryTakesEverySampleOnce) {
