@@ -2,7 +2,6 @@
 // its number, current clock, load bar and percentage, a corner mark for
 // second threads and hybrid kinds, and a dimmed look when offline.
 #include <algorithm>
-#include <unordered_map>
 
 #include "cards_draw.h"
 #include "i18n.h"
@@ -33,24 +32,8 @@ TileSize tile_size(size_t largest) {
     return {96, 50, 5};
 }
 
-// Text sizes measured once per layout: the tiles repeat the same texts.
-class Measure {
-public:
-    explicit Measure(PangoLayout* layout) : m_layout(layout) {}
-    TextSize operator()(const std::string& font, const std::string& text) {
-        auto [it, fresh] = m_seen.try_emplace(font + '\n' + text);
-        if (fresh) it->second = text_size(m_layout, font, text);
-        return it->second;
-    }
-    double line(const std::string& font) { return (*this)(font, "Ag").h; }
-
-private:
-    PangoLayout* m_layout;
-    std::unordered_map<std::string, TextSize> m_seen;
-};
-
 // The fitted look of tiles `t` for these cores (see TileLook).
-TileLook fit_tiles(const std::vector<probe::Core>& cores, const TileSize& t, bool tiny, Measure& m) {
+TileLook fit_tiles(const std::vector<probe::Core>& cores, const TileSize& t, bool tiny, TextMeasure& m) {
     TileLook look;
     look.margin = t.margin;
     look.bar_h = tiny ? 3 : 5;
@@ -134,7 +117,7 @@ TileLook fit_tiles(const std::vector<probe::Core>& cores, const TileSize& t, boo
 }
 
 // Height a tile needs for its texts above the bar.
-double needed_height(const TileLook& look, bool tiny, Measure& m) {
+double needed_height(const TileLook& look, bool tiny, TextMeasure& m) {
     double above;
     if (tiny) {
         above = look.number_font.empty() ? 0 : NUMBER_Y + m.line(look.number_font) - SLACK;
@@ -151,7 +134,7 @@ std::string heading(int package) {
     return package >= 0 ? I18n::instance().trf("tree.socket_n", package) : std::string(tr("f.sockets"));
 }
 
-CoresLayout layout_with(const probe::Card& card, int width, Measure* m) {
+CoresLayout layout_with(const probe::Card& card, int width, TextMeasure* m) {
     CoresLayout l;
     for (const probe::Core& c : card.cores)
         if (std::find(l.packages.begin(), l.packages.end(), c.package) == l.packages.end())
@@ -192,13 +175,13 @@ CoresLayout layout_with(const probe::Card& card, int width, Measure* m) {
 
 CoresLayout compute_cores_layout(const probe::Card& card, int width, PangoLayout* layout) {
     if (!layout) return layout_with(card, width, nullptr);
-    Measure m(layout);
+    TextMeasure m(layout);
     return layout_with(card, width, &m);
 }
 
 Drawing layout_cores(const probe::Card& card, const Context& ctx, PangoLayout* layout, double width) {
     Drawing d;
-    Measure m(layout);
+    TextMeasure m(layout);
     const CoresLayout l = layout_with(card, static_cast<int>(width), &m);
     d.height = l.height;
     if (card.cores.empty()) return d;

@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cards.h"
@@ -42,6 +43,21 @@ double text_width(PangoLayout* layout, const std::string& font, const std::strin
 // Height of one line in `font` (measured on a sample with ascenders and
 // descenders); texts taller than that (fallback fonts) are measured themselves.
 double line_height(PangoLayout* layout, const std::string& font);
+// text_size with a memory, for layouts that show the same texts many times:
+// each font and text is measured once, and a number once per length (digits
+// are one width in the fonts of the cards).
+class TextMeasure {
+public:
+    explicit TextMeasure(PangoLayout* layout) : m_layout(layout) {}
+    TextSize operator()(const std::string& font, const std::string& text);
+    double width(const std::string& font, const std::string& text) { return (*this)(font, text).w; }
+    double line(const std::string& font) { return (*this)(font, "Ag").h; }
+    PangoLayout* layout() const { return m_layout; }
+
+private:
+    PangoLayout* m_layout;
+    std::unordered_map<std::string, TextSize> m_seen;
+};
 // Draws the text with its top-left corner at (x, y); max_w > 0 limits the
 // width and ellipsizes at the end, max_w <= 0 draws it whole (whatever width
 // was set on the layout before). Returns the drawn pixel width.

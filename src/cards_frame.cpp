@@ -46,6 +46,19 @@ double text_width(PangoLayout* layout, const std::string& font, const std::strin
 
 double line_height(PangoLayout* layout, const std::string& font) { return text_size(layout, font, "Ag").h; }
 
+TextSize TextMeasure::operator()(const std::string& font, const std::string& text) {
+    bool number = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::string key = font;
+    key += number ? '#' : '\n';
+    if (number)
+        key += std::to_string(text.size());
+    else
+        key += text;
+    auto [it, fresh] = m_seen.try_emplace(std::move(key));
+    if (fresh) it->second = text_size(m_layout, font, text);
+    return it->second;
+}
+
 double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, const std::string& text, double x,
                  double y, const Rgb& color, double alpha, double max_w) {
     if (!layout) return 0;
@@ -145,39 +158,6 @@ double Drawing::bottom() const {
     double b = 0;
     for (const Shape& s : shapes) b = std::max(b, s.kind == Shape::Kind::Dot ? s.y + s.r : s.y + s.h);
     return b;
-}
-
-void paint(cairo_t* cr, PangoLayout* layout, const Drawing& d) {
-    for (const Shape& s : d.shapes) {
-        switch (s.kind) {
-            case Shape::Kind::Box:
-                if (s.stroked) {
-                    // The outline lies inside the box (crisp on whole pixels,
-                    // and nothing painted outside the box).
-                    double in = s.line_width / 2;
-                    rounded_rect(cr, s.x + in, s.y + in, s.w - 2 * in, s.h - 2 * in, s.r - in);
-                    set_color(cr, s.fill, s.alpha);
-                    cairo_fill_preserve(cr);
-                    set_color(cr, s.stroke, 1);
-                    cairo_set_line_width(cr, s.line_width);
-                    cairo_stroke(cr);
-                } else {
-                    rounded_rect(cr, s.x, s.y, s.w, s.h, s.r);
-                    set_color(cr, s.fill, s.alpha);
-                    cairo_fill(cr);
-                }
-                break;
-            case Shape::Kind::Dot:
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, s.x, s.y, s.r, 0, 2 * M_PI);
-                set_color(cr, s.fill, s.alpha);
-                cairo_fill(cr);
-                break;
-            case Shape::Kind::Text:
-                draw_text(cr, layout, s.font, s.text, s.x, s.y, s.fill, s.alpha, s.max_w);
-                break;
-        }
-    }
 }
 
 // ---- The frame -----------------------------------------------------------------

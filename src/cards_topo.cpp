@@ -14,22 +14,27 @@
 
 namespace ui {
 
-namespace topo {
-
 namespace {
 
 using Kind = probe::TopoNode::Kind;
 
+// NUMA nodes and packages have bold titles in the accent colour.
 bool strong(Kind k) { return k == Kind::Numa || k == Kind::Package; }
 
-// Sizes a title line of the diagram font needs (0 without a layout).
+}  // namespace
+
+namespace topo {
+
+namespace {
+
+// The two title fonts at the diagram's size.
 struct TitleFonts {
     std::string strong, regular;
 };
 
 TitleFonts title_fonts(const Metrics& m) { return {ui_font(m.font, true), ui_font(m.font, false)}; }
 
-void measure_into(const probe::TopoNode& n, const Metrics& m, double avail, PangoLayout* layout,
+void measure_into(const probe::TopoNode& n, const Metrics& m, double avail, TextMeasure& text,
                   const TitleFonts& fonts, Measured& out) {
     Layout& L = out.layout;
     if (n.kind == Kind::Thread) {
@@ -44,7 +49,7 @@ void measure_into(const probe::TopoNode& n, const Metrics& m, double avail, Pang
     L.child_y.reserve(n.children.size());
     double x = 0, y = 0, row_h = 0, used_w = 0;
     for (size_t i = 0; i < n.children.size(); ++i) {
-        measure_into(n.children[i], m, inner, layout, fonts, out.kids[i]);
+        measure_into(n.children[i], m, inner, text, fonts, out.kids[i]);
         const Box b = out.kids[i].layout.box;
         // A row always takes its first child, however wide.
         if (x > 0 && x + b.w > inner) {
@@ -59,9 +64,9 @@ void measure_into(const probe::TopoNode& n, const Metrics& m, double avail, Pang
         row_h = std::max(row_h, b.h);
         used_w = std::max(used_w, x - m.gap);
     }
-    if (layout && !n.label.empty()) {
-        out.label_w = text_width(layout, strong(n.kind) ? fonts.strong : fonts.regular, n.label);
-        if (!n.detail.empty()) out.detail_w = text_width(layout, fonts.regular, "  " + n.detail);
+    if (text.layout() && !n.label.empty()) {
+        out.label_w = text.width(strong(n.kind) ? fonts.strong : fonts.regular, n.label);
+        if (!n.detail.empty()) out.detail_w = text.width(fonts.regular, "  " + n.detail);
     }
     const double content = std::max({out.label_w + out.detail_w, used_w, 40.0});
     L.box.w = std::min(content + 2 * m.pad, std::max(avail, m.thread_w + 2 * m.pad));
@@ -95,7 +100,8 @@ Metrics fitted_metrics(unsigned threads, PangoLayout* layout) {
 
 Measured measure_tree(const probe::TopoNode& n, const Metrics& m, double avail, PangoLayout* layout) {
     Measured out;
-    measure_into(n, m, avail, layout, title_fonts(m), out);
+    TextMeasure text(layout);
+    measure_into(n, m, avail, text, title_fonts(m), out);
     return out;
 }
 
@@ -122,7 +128,6 @@ namespace {
 
 using topo::Measured;
 using topo::Metrics;
-using Kind = probe::TopoNode::Kind;
 
 // What every box of one draw shares, and the painting of one node.
 class Painter {
@@ -175,8 +180,6 @@ public:
     }
 
 private:
-    static bool strong(Kind k) { return k == Kind::Numa || k == Kind::Package; }
-
     void thread(const probe::TopoNode& n, const topo::Box& b, double x, double y) {
         const double lv = m_ctx.cpu_load ? m_ctx.cpu_load->of(n.cpu) : -1;
         Rgb fill = m_fills[static_cast<int>(Kind::Thread)];

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "cards_draw.h"
+#include "drawing_kit.h"
 #include "load_kit.h"
 #include "ui_kit.h"
 
 namespace {
 
 using namespace uikit;
+using namespace drawkit;
 using ui::Drawing;
 using ui::Shape;
 
@@ -41,18 +43,7 @@ std::vector<int> order_of(const ui::CoresLayout& l, size_t group) {
     return out;
 }
 
-const Shape* text_shape(const Drawing& d, const std::string& text) {
-    for (const Shape& s : d.shapes)
-        if (s.kind == Shape::Kind::Text && s.text == text) return &s;
-    return nullptr;
-}
-
-std::vector<const Shape*> texts_of(const Drawing& d) {
-    std::vector<const Shape*> out;
-    for (const Shape& s : d.shapes)
-        if (s.kind == Shape::Kind::Text) out.push_back(&s);
-    return out;
-}
+std::vector<const Shape*> texts_of(const Drawing& d) { return shapes_of(d, Shape::Kind::Text); }
 
 std::vector<const Shape*> tiles_of(const Drawing& d) {
     std::vector<const Shape*> out;
@@ -139,15 +130,14 @@ TEST(CoresCard, TileContentByLoadAndState) {
 
     std::vector<const Shape*> tiles = tiles_of(d);
     ASSERT_EQ(tiles.size(), 6u);
-    // Boxes after each tile's body, up to the next tile: the tile's bars and overlay.
+    // The unoutlined boxes inside a tile: its track, bar and overlay.
     auto boxes_in = [&](size_t tile) {
         std::vector<const Shape*> out;
-        bool in = false;
-        for (const Shape& s : d.shapes) {
-            if (&s == tiles[tile]) in = true;
-            else if (s.kind == Shape::Kind::Box && s.stroked) in = false;
-            else if (in && s.kind == Shape::Kind::Box) out.push_back(&s);
-        }
+        const Shape& t = *tiles[tile];
+        for (const Shape& s : d.shapes)
+            if (s.kind == Shape::Kind::Box && !s.stroked && s.x >= t.x && s.x < t.x + t.w && s.y >= t.y &&
+                s.y < t.y + t.h)
+                out.push_back(&s);
         return out;
     };
     // Load 0: the track only, and "0 %".
@@ -342,11 +332,7 @@ TEST(CoresCard, PaintsInsideItsHeight) {
     probe::Card c = cores_card(64, 2);
     Drawing d = ui::layout_cores(c, ctx, t.layout, 500);
     int h = static_cast<int>(d.height);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 500, h + 40);
-    cairo_t* cr = cairo_create(s);
-    ui::paint(cr, t.layout, d);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
+    cairo_surface_t* s = drawkit::painted(d, t.layout, 500, 40);
     EXPECT_LT(lowest_painted_row(s), h);
     EXPECT_GE(lowest_painted_row(s), h - 12);
     // Inside the first tile's bar: the load colour at 0.75.

@@ -2,12 +2,14 @@
 // measurement against measuring every node again while painting, thread
 // tints, and titles that stay inside their boxes at two text scales.
 #include <cmath>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <set>
 #include <memory>
 
 #include "cards_draw.h"
+#include "drawing_kit.h"
 #include "fake_cpus.h"
 #include "fixture_kit.h"
 #include "load_kit.h"
@@ -67,12 +69,7 @@ probe::Card diagram_card(probe::TopoNode root) {
     return c;
 }
 
-std::vector<const Shape*> boxes_of(const Drawing& d) {
-    std::vector<const Shape*> out;
-    for (const Shape& s : d.shapes)
-        if (s.kind == Shape::Kind::Box) out.push_back(&s);
-    return out;
-}
+std::vector<const Shape*> boxes_of(const Drawing& d) { return drawkit::shapes_of(d, Shape::Kind::Box); }
 
 TEST(TopoDiagram, SizeSetsStepDownWithTheThreadCount) {
     struct Case {
@@ -196,17 +193,16 @@ TEST(TopoDiagram, OneMeasurementEqualsMeasuringEveryNodeAgain) {
                 topo::Metrics m = topo::fitted_metrics(topo::count_threads(c.diagram), t.layout);
                 std::vector<std::array<double, 4>> want;
                 boxes_by_remeasuring(c.diagram, m, t.layout, 0, 0, width, want);
-                std::vector<const Shape*> got = boxes_of(d);
+                // The same boxes (the drawing paints them level by level).
+                const double root_h = want[0][3];
+                std::vector<std::array<double, 4>> got;
+                for (const Shape* b : boxes_of(d)) got.push_back({b->x, b->y, b->w, b->h});
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
                 ASSERT_EQ(got.size(), want.size());
-                for (size_t i = 0; i < want.size(); ++i) {
-                    ASSERT_EQ(got[i]->x, want[i][0]) << i;
-                    ASSERT_EQ(got[i]->y, want[i][1]) << i;
-                    ASSERT_EQ(got[i]->w, want[i][2]) << i;
-                    ASSERT_EQ(got[i]->h, want[i][3]) << i;
-                }
-                EXPECT_EQ(d.height, want[0][3]);
-                EXPECT_EQ(ui::wanted_height(c, ctx, ui::HeightRule::Kind::Diagram, t.layout, int(width)),
-                          int(want[0][3]));
+                for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+                EXPECT_EQ(d.height, root_h);
+                EXPECT_EQ(ui::wanted_height(c, ctx, ui::HeightRule::Kind::Diagram, t.layout, int(width)), int(root_h));
             }
         }
     }
@@ -335,11 +331,7 @@ TEST(TopoDiagram, PaintsInsideItsHeight) {
     probe::Card c = diagram_card(tree(2, 1, 2, 4, 2));
     Drawing d = ui::layout_topo(c, ctx, t.layout, 700);
     int h = static_cast<int>(d.height);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 700, h + 40);
-    cairo_t* cr = cairo_create(s);
-    ui::paint(cr, t.layout, d);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
+    cairo_surface_t* s = drawkit::painted(d, t.layout, 700, 40);
     EXPECT_EQ(lowest_painted_row(s), h - 1) << "the machine box ends at the height";
     cairo_surface_destroy(s);
 }
