@@ -20,6 +20,8 @@ namespace {
 
 // A shape seen this often in one drawing is prepared once.
 constexpr int REPEATED = 3;
+// Boxes up to this size (px, each side) are copied from a drawing of one.
+constexpr double SPRITE_MAX = 256;
 
 struct Clip {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -196,9 +198,13 @@ void paint(cairo_t* cr, PangoLayout* layout, const Drawing& d) {
     const bool aligned = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
 
     std::unordered_map<std::string, int> count;
+    // Where a box may be copied from a drawing of it.
+    auto copyable = [aligned](const Shape& s) {
+        return aligned && whole(s.x) && whole(s.y) && s.w <= SPRITE_MAX && s.h <= SPRITE_MAX;
+    };
     for (const Shape& s : d.shapes) {
         if (clip.misses(s)) continue;
-        if (s.kind == Shape::Kind::Box && aligned && whole(s.x) && whole(s.y)) {
+        if (s.kind == Shape::Kind::Box && copyable(s)) {
             ++count[box_key(s)];
             if (s.stroked) ++count[ring_key(s)];
         } else if (s.kind == Shape::Kind::Text) {
@@ -213,7 +219,8 @@ void paint(cairo_t* cr, PangoLayout* layout, const Drawing& d) {
         if (clip.misses(s)) continue;
         switch (s.kind) {
             case Shape::Kind::Box: {
-                if (!aligned || !whole(s.x) || !whole(s.y)) {
+                if (s.w <= 0 || s.h <= 0) break;  // nothing to paint
+                if (!copyable(s)) {
                     draw_box(cr, s, s.x, s.y);
                     break;
                 }

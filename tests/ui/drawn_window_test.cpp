@@ -16,6 +16,13 @@ namespace {
 
 using namespace uikit;
 
+// The standard text size, whatever an earlier test of this process set.
+void standard_text() {
+    GtkSettings* s = gtk_settings_get_default();
+    gtk_settings_reset_property(s, "gtk-font-name");
+    g_object_set(s, "gtk-xft-dpi", 96 * 1024, nullptr);
+}
+
 // Loads that differ from processor to processor, the same every run.
 std::vector<double> varied_loads(int n) {
     std::vector<double> v;
@@ -79,6 +86,7 @@ void run_banner(BannerOverPage& w, FakeLoad& fake, int seconds, int cpus) {
 
 TEST(DrawnWindow, ProcessorPageWithTheBanner) {
     ASSERT_TRUE(gtk_ready());
+    standard_text();
     probe::Page page = probe::collect_cpu(-1);
     if (page.headline.empty()) GTEST_SKIP() << "no processor page here";
     int cpus = 0;
@@ -108,6 +116,7 @@ probe::Page fake_topology(const fake::Cpus& f) {
 
 TEST(DrawnWindow, TopologyPagesWithTheBanner) {
     ASSERT_TRUE(gtk_ready());
+    standard_text();
     struct Machine {
         const char* name;
         int packages, cores, threads, l3;
