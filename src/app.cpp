@@ -98,7 +98,8 @@ void App::rebuild_pages() {
     if (index < 0 || index >= static_cast<int>(m_tabs.size())) index = 0;
     select_tab(index);
 
-    banner_texts();
+    m_header.set_subtitle(m_cpu.headline.empty() ? probe::machine_line() : m_cpu.headline);
+    m_header.set_cpu_count(static_cast<int>(g_get_num_processors()));
     set_status(probe::machine_line());
 }
 

@@ -15,6 +15,7 @@
 #include "cards.h"
 #include "cmdline.h"
 #include "elevate.h"
+#include "header.h"
 #include "load.h"
 #include "probe.h"
 #include "tabs.h"
@@ -61,9 +62,9 @@ private:
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* ev, gpointer data);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data);
-    // The banner's subtitle (the CPU page's headline, else the machine line)
-    // and processor count.
-    void banner_texts();
+    // The logo, scaled to `size` px (below 1: as stored, 128 px); a new
+    // reference the caller releases, or null when it cannot be decoded.
+    static GdkPixbuf* app_icon(int size);
 
     // ---- Live tick and status line ----
     // Once a second: load sample, page refreshers, live labels, status line.
@@ -118,7 +119,7 @@ private:
     GtkWidget* m_menubar = nullptr;
     GtkWidget* m_box = nullptr;      // menu bar, banner, tab bar, stack, status line
     GtkCssProvider* m_css = nullptr;
-    GtkWidget* m_banner = nullptr;   // the banner widget
+    Header m_header;                 // the banner
     std::vector<GtkWidget*> m_tab_buttons;
     bool m_switching = false;        // select_tab is changing the tab buttons
 

@@ -9,6 +9,7 @@
 #include "app.h"
 #include "hw/root_data.h"
 #include "i18n.h"
+#include "icon_data.h"
 #include "settings.h"
 #include "util.h"
 
@@ -73,6 +74,10 @@ void App::build_window() {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), "Corvella");
     gtk_window_set_icon_name(GTK_WINDOW(m_window), "corvella");
+    if (GdkPixbuf* icon = app_icon(0)) {
+        gtk_window_set_icon(GTK_WINDOW(m_window), icon);
+        g_object_unref(icon);
+    }
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&App::on_delete), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(&App::on_window_state), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(&App::on_key_press), this);
@@ -80,10 +85,7 @@ void App::build_window() {
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_window), m_box);
 
-    m_banner = gtk_drawing_area_new();
-    gtk_widget_set_size_request(m_banner, -1, 78);
-    gtk_widget_set_hexpand(m_banner, TRUE);
-    gtk_box_pack_start(GTK_BOX(m_box), m_banner, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(m_box), m_header.build(palette(), &m_load), FALSE, FALSE, 0);
 
     m_tabbar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
     gtk_box_pack_start(GTK_BOX(m_box), m_tabbar, FALSE, FALSE, 0);
@@ -103,8 +105,18 @@ void App::build_window() {
     gtk_box_pack_start(GTK_BOX(m_box), m_status, FALSE, FALSE, 0);
 }
 
-void App::banner_texts() {
-    // The banner shows the product name only until its drawing lands.
+GdkPixbuf* App::app_icon(int size) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbuf* picture = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, icon_data::PNG, sizeof icon_data::PNG, nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    if (ok) picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    GdkPixbuf* out = nullptr;
+    if (picture)
+        out = size < 1 ? GDK_PIXBUF(g_object_ref(picture))
+                       : gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR);
+    g_object_unref(loader);
+    return out;
 }
 
 GtkWidget* App::build_tabs() {
@@ -245,6 +257,7 @@ void App::apply_theme() {
     if (GtkSettings* gs = gtk_settings_get_default())
         g_object_set(gs, "gtk-application-prefer-dark-theme", m_dark ? TRUE : FALSE, nullptr);
     m_ctx.palette = p;
+    m_header.set_palette(p);
     if (m_window) gtk_widget_queue_draw(m_window);
 }
 

@@ -12,6 +12,7 @@
 
 #include "app.h"
 #include "fixture_kit.h"
+#include "header_kit.h"
 #include "hw/root_data.h"
 #include "settings.h"
 #include "ui_kit.h"
@@ -50,6 +51,8 @@ struct AppTest {
     void save_report() { app.action_save_report(); }
     void elevate() { app.action_elevate(); }
     std::string report_text() const { return app.report_text(); }
+    Header& header = app.m_header;
+    static GdkPixbuf* app_icon(int size) { return App::app_icon(size); }
     void set_status(const std::string& s) { app.set_status(s); }
     // Without the tick, status messages stay until the test reads them.
     void stop_tick() {
@@ -69,6 +72,9 @@ struct AppTest {
         char arg0[] = "corvella";
         char* argv[] = {arg0, nullptr};
         app.open_window(1, argv);
+        // A running banner never lets the main loop go quiet; tests that
+        // want frames step it themselves.
+        HeaderAccess::stop(app.m_header);
         uikit::settle();
     }
     ~AppTest() {
@@ -266,8 +272,13 @@ TEST(AppWindow, BannerTabBarPageStackAndStatusLine) {
     EXPECT_EQ(box[2], t.stack);
     EXPECT_EQ(box[3], t.status_label);
     EXPECT_TRUE(has_class(box[3], "statusbar"));
-    EXPECT_EQ(gtk_widget_get_allocated_height(box[0]), 78) << "the banner";
+    EXPECT_TRUE(GTK_IS_DRAWING_AREA(box[0])) << "the banner";
+    EXPECT_EQ(gtk_widget_get_allocated_height(box[0]), 78);
+    EXPECT_EQ(HeaderAccess::cpus(t.header), static_cast<int>(g_get_num_processors()));
     EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(t.window)), std::string("Corvella"));
+    GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(t.window));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 128);
 
     // This machine has no graphics, storage, PCI, USB or network page yet.
     EXPECT_EQ(t.tab_titles(), (Strings{"Processor", "Topology", "Mainboard", "Memory"}));
@@ -385,6 +396,19 @@ TEST(AppWindow, ClosingTheWindowEndsTheRunAndTheTick) {
     EXPECT_EQ(t.timer, 0u) << "the tick removed";
     EXPECT_TRUE(window.gone()) << "GTK's default handling destroys the window";
     if (window.gone()) t.window = nullptr;
+}
+
+TEST(AppWindow, TheLogoAsStoredAndScaled) {
+    ASSERT_TRUE(gtk_ready());
+    for (int size : {0, -3, 64, 16}) {
+        GdkPixbuf* p = AppTest::app_icon(size);
+        ASSERT_NE(p, nullptr) << size;
+        int want = size < 1 ? 128 : size;
+        EXPECT_EQ(gdk_pixbuf_get_width(p), want);
+        EXPECT_EQ(gdk_pixbuf_get_height(p), want);
+        EXPECT_TRUE(gdk_pixbuf_get_has_alpha(p));
+        g_object_unref(p);
+    }
 }
 
 // ---- The tick -----------------------------------------------------------------------
@@ -817,8 +841,11 @@ TEST(AppWindow, ScreenshotsOfTheProcessorAndTopologyTabs) {
         AppTest t(theme);
         EXPECT_EQ(t.dark, std::string(theme) == "dark");
         EXPECT_EQ(t.ctx.palette.dark, t.dark);
-        g_usleep(200000);
-        t.tick();  // a load in the tiles and the status line
+        for (int i = 0; i < 3; ++i) {  // a load in the tiles, the banner's graph and the status line
+            g_usleep(200000);
+            t.tick();
+            HeaderAccess::step(t.header, 10);
+        }
         for (const char* tab : {"cpu", "topo"}) {
             gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of(tab)]));
             settle();
