@@ -839,6 +839,7 @@ TEST(AppWindow, ScreenshotsOfTheProcessorAndTopologyTabs) {
     for (const char* theme : {"light", "dark"}) {
         SCOPED_TRACE(theme);
         AppTest t(theme);
+        t.stop_tick();  // the ticks below, 200 ms apart, give the loads shown
         EXPECT_EQ(t.dark, std::string(theme) == "dark");
         EXPECT_EQ(t.ctx.palette.dark, t.dark);
         for (int i = 0; i < 3; ++i) {  // a load in the tiles, the banner's graph and the status line
@@ -850,7 +851,7 @@ TEST(AppWindow, ScreenshotsOfTheProcessorAndTopologyTabs) {
             gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of(tab)]));
             settle();
             EXPECT_EQ(t.shown(), tab);
-            screenshot(t.window, std::string("window_") + tab + "_" + theme + ".png");
+            screenshot(t.window, std::string("app_") + tab + "_" + theme + ".png");
         }
     }
 }
