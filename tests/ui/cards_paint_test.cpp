@@ -46,12 +46,15 @@ void paint_plainly(cairo_t* cr, PangoLayout* layout, const Drawing& d) {
     }
 }
 
-// A drawing with all the cases: boxes alike, outlines alike around fills of
-// their own, boxes off the pixel grid, repeated and single texts, numbers,
-// a cut text, dots and an empty box.
+// A drawing with all the cases: large boxes, boxes alike, outlines alike
+// around fills of their own, boxes off the pixel grid, repeated and single
+// texts, numbers, a cut text, dots and an empty box.
 Drawing sample(PangoLayout* layout) {
     Drawing d;
     const Rgb fill{0.93, 0.93, 0.94}, stroke{0.6, 0.6, 0.65}, text{0.1, 0.1, 0.1};
+    // Large boxes, outlined and translucent, drawn in parts.
+    d.outlined_box(170, 4, 140, 70, 5, Rgb{0.8, 0.85, 0.95}, stroke, 1);
+    d.box(240, 20, 64, 100, 6, Rgb{0.9, 0.5, 0.1}, 0.5);
     for (int i = 0; i < 12; ++i) d.outlined_box(4 + 40 * (i % 6), 4 + 36 * (i / 6), 36, 32, 4, fill, stroke, 1);
     for (int i = 0; i < 10; ++i)
         d.outlined_box(4 + 14 * i, 80, 12, 12, 3, Rgb{0.1 * i, 0.9 - 0.08 * i, 0.3}, stroke, 1);
