@@ -10,6 +10,7 @@
 #include "drm_replay.h"
 #include "fake_cpus.h"
 #include "fixture_kit.h"
+#include "hw/ids.h"
 #include "i18n.h"
 #include "probe.h"
 #include "probe_cpu.h"
@@ -689,6 +690,7 @@ TEST_F(CpuPage, IntegratedGraphicsCard) {
         .file("pp_dpm_sclk", "0: 800Mhz\n1: 2700Mhz *\n")
         .file("hwmon/hwmon5/power1_average", "14500000\n");
     fixture::Root root(t.root());
+    hw::Ids::reload();  // this tree has no ID database: the name comes from the model name
     Page p = probe::collect_cpu(-1);
     const Card* g = card(p, "sec.igpu");
     ASSERT_NE(g, nullptr);

@@ -374,6 +374,31 @@ TEST(RootText, ATextWithoutVersionLineChangesNothing) {
     }
 }
 
+// A text that begins like an answer but is none (no data, not the whole
+// record a child writes) is not taken as privileged data, so it cannot
+// replace what an earlier answer delivered.
+TEST(RootText, AnEmptyAnswerCountsOnlyWhenItIsAWholeRecord) {
+    hw::RootData empty_child;  // table read, nothing in it
+    const std::string whole = empty_child.serialize();
+    struct Case {
+        const char* what;
+        std::string text;
+        bool want;
+    } cases[] = {
+        {"the whole record of a table without memory", whole, true},
+        {"version line only", "V 1\n", false},
+        {"garbage after a version-like line", "Very strange output\nof some other program\n", false},
+        {"A line but no D lines", "V 1\nA 0|\n", false},
+        {"three D lines", "V 1\nD product_serial|\nD product_uuid|\nD board_serial|\nA 0|\n", false},
+        {"whole record with an error", "E SMBIOS table not readable\n" + whole, false},
+        {"no A line but a serial", "V 1\nD board_serial|B\n", true},
+    };
+    for (const Case& c : cases) {
+        hw::RootData d;
+        EXPECT_EQ(d.parse(c.text), c.want) << c.what;
+    }
+}
+
 TEST(RootText, ReplacesListsAndErrorKeepsWhatTheTextDoesNotCarry) {
     hw::RootData d = filled();
     EXPECT_TRUE(d.parse("V 1\nD board_serial|new\n"));

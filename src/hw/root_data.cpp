@@ -25,13 +25,24 @@ const int64_t NO_TEMPERATURE = -99900;
 
 int g_root_answer = -1;  // set_running_as_root; -1 = ask the system
 
+// What the privileged data hold besides the table verdict: a module, an NVMe
+// log, a product or a board serial.
+bool has_data(const RootData& d) {
+    return !d.memory.empty() || !d.nvme.empty() || !d.product_serial.empty() || !d.board_serial.empty();
+}
+
 // The one rule of `available`, for collection and for the text alike: the
 // table was read (collection sets `error` only when it was not), or there is
-// a module, an NVMe log, a product or a board serial.
-bool data_available(const RootData& d) {
-    return d.error.empty() || !d.memory.empty() || !d.nvme.empty() || !d.product_serial.empty() ||
-           !d.board_serial.empty();
-}
+// data.
+bool data_available(const RootData& d) { return d.error.empty() || has_data(d); }
+
+// What one reading of the transfer text met.
+struct Seen {
+    bool version = false;
+    bool array = false;    // the A line
+    unsigned dmi = 0;      // bit per D key: product_serial, product_uuid, board_serial, chassis_serial
+    static constexpr unsigned ALL_DMI = 0xF;
+};
 
 std::string escape_field(const std::string& s) {
     std::string out;
@@ -141,28 +152,29 @@ NvmeHealth nvme_from(const std::vector<std::string>& f) {
     return h;
 }
 
-// One line of the transfer text into `d`; sets `version` at the version line.
-void read_line(RootData& d, const std::string& line, bool& version) {
+// One line of the transfer text into `d`, noting in `seen` what it was.
+void read_line(RootData& d, const std::string& line, Seen& seen) {
     if (line.size() < 2) return;
     char letter = line[0];
     std::string body = line.substr(2);  // the second character is skipped, whatever it is
     switch (letter) {
-        case 'V': version = true; break;
+        case 'V': seen.version = true; break;
         case 'E': d.error = unescape_field(body); break;
         case 'D': {
             std::vector<std::string> f = util::split(body, '|');
             if (f.size() < 2) break;
             std::string value = unescape_field(f[1]);
-            if (f[0] == "product_serial") d.product_serial = value;
-            else if (f[0] == "product_uuid") d.product_uuid = value;
-            else if (f[0] == "board_serial") d.board_serial = value;
-            else if (f[0] == "chassis_serial") d.chassis_serial = value;
+            if (f[0] == "product_serial") d.product_serial = value, seen.dmi |= 1;
+            else if (f[0] == "product_uuid") d.product_uuid = value, seen.dmi |= 2;
+            else if (f[0] == "board_serial") d.board_serial = value, seen.dmi |= 4;
+            else if (f[0] == "chassis_serial") d.chassis_serial = value, seen.dmi |= 8;
             break;
         }
         case 'A': {
             std::vector<std::string> f = util::split(body, '|');
             d.max_capacity = util::to_u64(f[0], 0);
             if (f.size() >= 2) d.num_slots = unescape_field(f[1]);
+            seen.array = true;
             break;
         }
         case 'M': {
@@ -251,16 +263,20 @@ bool RootData::parse(const std::string& text) {
     next.memory.clear();
     next.nvme.clear();
     next.error.clear();
-    bool version = false;
+    Seen seen;
     size_t start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
         size_t end = nl == std::string::npos ? text.size() : nl;
-        read_line(next, text.substr(start, end - start), version);
+        read_line(next, text.substr(start, end - start), seen);
         start = end + 1;
     }
-    if (!version) return false;
-    next.available = data_available(next);
+    if (!seen.version) return false;
+    // Without data, only a whole record (all four D lines and the A line, as
+    // every child writes them) carries the child's "table read" verdict; a
+    // stray text that merely starts with "V" is no answer.
+    bool whole = seen.array && seen.dmi == Seen::ALL_DMI;
+    next.available = has_data(next) || (whole && next.error.empty());
     *this = std::move(next);
     return available;
 }
