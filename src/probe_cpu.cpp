@@ -35,11 +35,6 @@ std::string system_machine() {
 
 MachineSource g_machine = system_machine;
 
-// Appends a row when the value is not empty.
-void add_row(Card& card, const char* key, const std::string& value, const std::string& note) {
-    if (!value.empty()) card.rows.emplace_back(tr(key), value, note, false, "", "");
-}
-
 // The first non-empty of the block's keys, with the key that gave it.
 std::pair<std::string, std::string> value_of(const CpuInfoBlock& b, std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
@@ -50,6 +45,13 @@ std::pair<std::string, std::string> value_of(const CpuInfoBlock& b, std::initial
 }
 
 }  // namespace
+
+void add_row(Card& card, const char* key, const std::string& value, const std::string& note,
+             const std::string& live, const std::string& extra) {
+    if (!value.empty()) card.rows.emplace_back(tr(key), value, note, false, live, extra);
+}
+
+uint64_t number_in(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
 
 const std::string& CpuInfoBlock::get(const std::string& key) const {
     for (const auto& f : fields)
@@ -178,10 +180,6 @@ const CpuInfoBlock& empty_block() {
     return b;
 }
 
-uint64_t cur_khz_of(int32_t cpu) {
-    return util::to_u64(util::read_file(topo::cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0);
-}
-
 // The block of the selection's first processor (else the first block), with
 // the fields of the blocks that describe no single processor appended: older
 // Arm kernels print the processor's features and the board once, after the
@@ -254,16 +252,7 @@ Page collect_cpu(int socket) {
         for (const CpuInfoBlock& blk : blocks)
             if (!blk.get("physical id").empty()) cpuinfo_ids.insert(blk.get("physical id"));
 
-    if (t.by_package.size() > 1) {
-        page.selector.label = tr("f.sockets");
-        page.selector.options.push_back(tr("value.all"));
-        page.selector.values.push_back(-1);
-        for (const auto& p : t.by_package) {
-            if (p.first == socket) page.selector.selected = static_cast<int32_t>(page.selector.values.size());
-            page.selector.options.push_back(I18n::instance().trf("tree.socket_n", p.first));
-            page.selector.values.push_back(p.first);
-        }
-    }
+    page.selector = topo::package_selector(t, socket);
     bool one = t.by_package.size() > 1 && socket >= 0 && t.by_package.count(socket);
     b.package = one ? socket : -1;
     b.scope = one ? t.by_package.at(socket) : t.present;
@@ -288,7 +277,7 @@ Page collect_cpu(int socket) {
     if (b.n_cores) stat("f.cores_physical", util::fmt_int(b.n_cores), "", "");
     if (b.n_threads) stat("f.threads_logical", util::fmt_int(b.n_threads), "", "");
     uint64_t peak = 0;
-    for (int32_t c : t.online) peak = std::max(peak, cur_khz_of(c));
+    for (int32_t c : t.online) peak = std::max(peak, topo::cur_khz(c));
     if (peak) stat("f.freq_current", util::fmt_khz(peak), "", "stat.freq");
     double temp = cpu_temperature(nullptr);
     if (temp > -300) stat("f.temperature", util::fmt_double(temp, 0), "\u00b0C", "stat.temp");
@@ -327,12 +316,12 @@ void refresh_live_cpu(Page& page) {
     for (Card& card : page.cards) {
         if (card.kind != CardKind::Cores) continue;
         for (Core& c : card.cores) {
-            c.cur_khz = cur_khz_of(c.index);
+            c.cur_khz = topo::cur_khz(c.index);
             take(c.cur_khz);
         }
     }
     if (hi == 0)
-        for (int32_t c : topo::parse_cpu_list(util::read_file(cpu::CPU_DIR + "/online"))) take(cur_khz_of(c));
+        for (int32_t c : topo::parse_cpu_list(util::read_file(cpu::CPU_DIR + "/online"))) take(topo::cur_khz(c));
 
     double t = cpu_temperature(nullptr);
     sample_rapl();

@@ -82,6 +82,14 @@ Card tlb_card();
 Card vulnerabilities_card();
 Card flags_card(std::vector<std::string> flags);
 
+// ---- Helpers of the card builders ----
+
+// Appends a row labelled tr(key) when `value` is not empty.
+void add_row(Card& card, const char* key, const std::string& value, const std::string& note,
+             const std::string& live = std::string(), const std::string& extra = std::string());
+// The number in a sysfs file; 0 when it is missing or holds no number.
+uint64_t number_in(const std::string& path);
+
 // ---- Small rules shared with the tests ----
 
 // Whether simultaneous multithreading is in use: the kernel's smt/active

@@ -14,8 +14,6 @@ namespace cpu {
 
 namespace {
 
-uint64_t number_in(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
-
 // One cache index directory of one processor.
 struct CacheEntry {
     int32_t level = 0;

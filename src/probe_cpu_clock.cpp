@@ -13,13 +13,6 @@ namespace cpu {
 
 namespace {
 
-uint64_t number_in(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
-
-void add_row(Card& card, const char* key, const std::string& value, const std::string& note,
-             const std::string& live = std::string(), const std::string& extra = std::string()) {
-    if (!value.empty()) card.rows.emplace_back(tr(key), value, note, false, live, extra);
-}
-
 std::string join_set(const std::set<std::string>& s) {
     return util::join(std::vector<std::string>(s.begin(), s.end()), ", ");
 }

@@ -147,6 +147,8 @@ std::string cpu_path(int32_t cpu, const std::string& tail) {
     return p;
 }
 
+uint64_t cur_khz(int32_t cpu) { return util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0); }
+
 std::vector<CacheIndex> read_caches(int32_t cpu) {
     std::vector<CacheIndex> out;
     std::string base = cpu_path(cpu, "cache");
@@ -311,6 +313,20 @@ unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus) {
     return n;
 }
 
+Selector package_selector(const Topo& t, int package) {
+    Selector s;
+    if (t.by_package.size() < 2) return s;
+    s.label = tr("f.sockets");
+    s.options.push_back(tr("value.all"));
+    s.values.push_back(-1);
+    for (const auto& p : t.by_package) {
+        if (p.first == package) s.selected = static_cast<int32_t>(s.values.size());
+        s.options.push_back(I18n::instance().trf("tree.socket_n", p.first));
+        s.values.push_back(p.first);
+    }
+    return s;
+}
+
 std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope) {
     std::vector<Core> tiles;
     tiles.reserve(scope.size());
@@ -325,7 +341,7 @@ std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope) {
         c.online = t.is_online(cpu);
         auto k = t.core_key.find(cpu);
         c.first_thread = k == t.core_key.end() || seen_core.insert(k->second).second;
-        c.cur_khz = util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0);
+        c.cur_khz = cur_khz(cpu);
         tiles.push_back(std::move(c));
     }
     return tiles;
@@ -586,16 +602,7 @@ Page collect_topology(int package) {
     if (t.present.empty()) return page;
     I18n& i18n = I18n::instance();
 
-    if (t.by_package.size() >= 2) {
-        page.selector.label = tr("f.sockets");
-        page.selector.options.push_back(tr("value.all"));
-        page.selector.values.push_back(-1);
-        for (const auto& p : t.by_package) {
-            if (p.first == package) page.selector.selected = static_cast<int32_t>(page.selector.values.size());
-            page.selector.options.push_back(i18n.trf("tree.socket_n", p.first));
-            page.selector.values.push_back(p.first);
-        }
-    }
+    page.selector = package_selector(t, package);
 
     bool one = package >= 0 && t.by_package.count(package);
     if (!one) package = -1;
@@ -648,8 +655,7 @@ Page collect_topology(int package) {
 void refresh_live_topology(Page& page) {
     for (Card& card : page.cards) {
         if (card.kind != CardKind::Cores) continue;
-        for (Core& c : card.cores)
-            c.cur_khz = util::to_u64(util::read_file(topo::cpu_path(c.index, "cpufreq/scaling_cur_freq")), 0);
+        for (Core& c : card.cores) c.cur_khz = topo::cur_khz(c.index);
     }
 }
 

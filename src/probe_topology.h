@@ -64,6 +64,9 @@ std::vector<int32_t> parse_cpu_mask(const std::string& mask);
 std::string to_ranges(std::vector<int32_t> cpus);
 // "/sys/devices/system/cpu/cpuN" and "/" + tail when tail is not empty.
 std::string cpu_path(int32_t cpu, const std::string& tail);
+// The processor's current frequency in kHz (cpufreq/scaling_cur_freq); 0
+// when it is not known (offline, no cpufreq).
+uint64_t cur_khz(int32_t cpu);
 
 // One cache index directory of one processor.
 struct CacheIndex {
@@ -91,6 +94,10 @@ Topo read_topology();
 unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus);
 // Processors of `cpus` that belong to a known core.
 unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus);
+// The package choice of the CPU and topology pages: "all", then every package
+// in ascending id, with `package` selected when it is one of them (else all).
+// No options with fewer than two packages.
+Selector package_selector(const Topo& t, int package);
 // One Cores-card tile per processor of `scope`, in scope order: package and
 // core id from the snapshot (-1 when unknown), online state, the current
 // frequency (scaling_cur_freq, 0 when absent), and first_thread for the first
