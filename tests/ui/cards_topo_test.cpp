@@ -135,7 +135,7 @@ TEST(TopoDiagram, MeasuringBoxes) {
     EXPECT_GT(topo::measure(titled, m, 1000, t.layout).box.w, 52);
 }
 
-// The boxes the Part's painting gives: every node measured again with the
+// The boxes the plain painting gives: every node measured again with the
 // width its parent's measurement gave it.
 void boxes_by_remeasuring(const probe::TopoNode& n, const topo::Metrics& m, PangoLayout* layout, double x, double y,
                           double avail, std::vector<std::array<double, 4>>& out) {
