@@ -243,11 +243,7 @@ bool no_cpuid(uint32_t, uint32_t, Regs&, void*) { return false; }
 
 Recording parse_recording(const std::string& text) {
     Recording rec;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        start = nl == std::string::npos ? text.size() : nl + 1;
+    for (const std::string& line : util::split(text, '\n')) {
         std::vector<std::string> w = words(line);
         if (w.size() != 10 || w[5] != "=>") continue;
         uint32_t v[9];

@@ -264,13 +264,8 @@ bool RootData::parse(const std::string& text) {
     next.nvme.clear();
     next.error.clear();
     Seen seen;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        size_t end = nl == std::string::npos ? text.size() : nl;
-        read_line(next, text.substr(start, end - start), seen);
-        start = end + 1;
-    }
+    // the empty field after a last line feed is skipped like every short line
+    for (const std::string& line : util::split(text, '\n')) read_line(next, line, seen);
     if (!seen.version) return false;
     // Without data, only a whole record (all four D lines and the A line, as
     // every child writes them) carries the child's "table read" verdict; a
