@@ -4,7 +4,6 @@
 #include "probe_cpu.h"
 
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -23,10 +22,6 @@ const std::string& empty_text() {
     static const std::string s;
     return s;
 }
-
-bool geteuid_is_root() { return ::geteuid() == 0; }
-
-RootCheck g_root_check = geteuid_is_root;
 
 std::string system_machine() {
     struct utsname u;
@@ -86,8 +81,6 @@ std::vector<CpuInfoBlock> parse_cpuinfo(const std::vector<std::string>& lines) {
 
 std::vector<CpuInfoBlock> read_cpuinfo() { return parse_cpuinfo(util::read_lines("/proc/cpuinfo")); }
 
-bool running_as_root() { return g_root_check(); }
-void set_root_check(RootCheck check) { g_root_check = check ? check : geteuid_is_root; }
 std::string uname_machine() { return g_machine(); }
 void set_machine_source(MachineSource source) { g_machine = source ? source : system_machine; }
 

@@ -117,11 +117,6 @@ using MachineSource = std::string (*)();
 // the dumps do not record theirs.
 void set_machine_source(MachineSource source);
 
-// Whether the process runs as root (a seam for tests, which run as root).
-bool running_as_root();
-using RootCheck = bool (*)();
-// nullptr: the effective user id decides.
-void set_root_check(RootCheck check);
 
 }  // namespace cpu
 }  // namespace probe

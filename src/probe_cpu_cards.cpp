@@ -4,6 +4,7 @@
 #include <set>
 
 #include "gpu.h"
+#include "hw/root_data.h"
 #include "i18n.h"
 #include "probe_cpu.h"
 #include "probe_cpu_power.h"
@@ -96,7 +97,7 @@ Card power_draw_card(const gpu::Device* igpu) {
     }
     // The root-only text only where it is true: a package zone exists, its
     // counter could not be read, and the process is not root.
-    bool root_only = !r.path.empty() && !r.readable && !running_as_root();
+    bool root_only = !r.path.empty() && !r.readable && !hw::running_as_root();
     if (card.rows.empty()) {
         std::string snap = snap_hint("hardware-observe");
         card.hint = !snap.empty() ? snap : root_only ? std::string(tr("msg.power_needs_root")) : std::string();

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     // the dumps do not record their architecture; the build machine's is not theirs
     probe::cpu::set_machine_source([] { return std::string(); });
     // a fixture is read as a normal user sees it
-    probe::cpu::set_root_check([] { return false; });
+    hw::set_running_as_root(0);
     // DRM requests go to the recordings in the tree's render nodes, never to
     // a driver of the build machine
     static fixture::DrmReplay drm_replay;

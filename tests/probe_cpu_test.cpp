@@ -80,8 +80,6 @@ const char X86_LINES[] =
     "flags\t\t: fpu tsc ht lm avx2 aes avx512_vnni avx512vnni constant_tsc\nbogomips\t: 4800.00\n"
     "address sizes\t: 46 bits physical, 57 bits virtual\n";
 
-bool as_user() { return false; }
-bool as_root() { return true; }
 std::string no_machine() { return std::string(); }
 int64_t g_now = 0;
 int64_t test_clock() { return g_now; }
@@ -94,7 +92,7 @@ protected:
         tabs::apply_language("en");
         cpuid::set_source(cpuid::no_cpuid, nullptr);
         cpu::set_machine_source(no_machine);
-        cpu::set_root_check(as_user);
+        hw::set_running_as_root(0);
         probe::reset_rapl();
         probe::set_rapl_clock(test_clock);
         g_now = 10000;
@@ -102,7 +100,7 @@ protected:
     void TearDown() override {
         cpuid::set_source(nullptr, nullptr);
         cpu::set_machine_source(nullptr);
-        cpu::set_root_check(nullptr);
+        hw::set_running_as_root(-1);
         probe::reset_rapl();
         probe::set_rapl_clock(nullptr);
     }
@@ -641,7 +639,7 @@ TEST_F(CpuPage, PowerDrawCardAndItsHint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         probe::reset_rapl();
-        cpu::set_root_check(c.root ? as_root : as_user);
+        hw::set_running_as_root(c.root ? 1 : 0);
         fixture::Tree t;
         if (c.zone) {
             t.file(zone + "name", "package-0\n");
@@ -1194,7 +1192,7 @@ TEST_F(CpuPage, RecordedMachinesAgreeWithTheTopologyPage) {
 
 TEST(CpuPageLive, ThisMachineAgreesWithProcAndSysfs) {
     tabs::apply_language("en");
-    cpu::set_root_check(nullptr);
+    hw::set_running_as_root(-1);
     Page p = probe::collect_cpu(-1);
     std::vector<cpu::CpuInfoBlock> blocks = cpu::read_cpuinfo();
     ASSERT_FALSE(blocks.empty());

@@ -29,7 +29,6 @@ class RestoreProcessState : public ::testing::EmptyTestEventListener {
         drm::set_handler(nullptr, nullptr);
         hw::set_nvme_admin(nullptr, nullptr);
         hw::set_running_as_root(-1);
-        probe::cpu::set_root_check(nullptr);
         probe::cpu::set_machine_source(nullptr);
         probe::set_rapl_clock(nullptr);
         probe::reset_rapl();
