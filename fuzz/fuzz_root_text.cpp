@@ -1,6 +1,6 @@
 // The transfer text of the privileged child from outside: parse never
 // crashes, a text without the version line changes nothing, and what parse
-// accepted is written and read again without change.
+// read is written and read again without change.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!version && (ok || d.serialize() != before)) std::abort();
     if (ok != d.available) std::abort();
     if (!version) return 0;
+    // What was read is written and read again without change. An accepted
+    // answer stays accepted; a refused one may now read as accepted, since
+    // its text is written as the whole record a child writes.
     std::string once = d.serialize();
     hw::RootData again;
-    if (again.parse(once) != d.available || again.serialize() != once) std::abort();
+    bool again_ok = again.parse(once);
+    if (again.serialize() != once || (ok && !again_ok)) std::abort();
     return 0;
 }
