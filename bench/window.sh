@@ -4,7 +4,8 @@
 #     frame (the window's pixels read back until they show more than a flat
 #     background);
 #   - steady processor use over SECONDS with the banner animating and the
-#     tick running (user + system time of the process, in % of one core);
+#     tick running (user + system time of the process, in % of one core),
+#     and what the X server spent drawing for it meanwhile;
 #   - peak memory (maximum resident set) at the end.
 # Usage: bench/window.sh [BUILD_DIR] [SECONDS] [RUNS]   (build/, 30 s, 5 start-ups)
 # Not part of the test suite; prints figures and judges nothing.
@@ -107,14 +108,20 @@ done
 # Steady state: the last window keeps running.
 sleep 3
 tck=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-c0=$(cpu_ticks)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+share() {
+    awk -v c="$1" -v t="$2" -v h="$tck" \
+        'BEGIN { printf "%.2f %% of one core (%d ticks of 1/%d s)", 100 * c / h / (t / 1000), c, h }'
+}
+c0=$(cpu_ticks "$app_pid")
+x0=$(cpu_ticks "$xvfb_pid")
 t0=$(now_ms)
 sleep "$seconds"
-c1=$(cpu_ticks)
+c1=$(cpu_ticks "$app_pid")
+x1=$(cpu_ticks "$xvfb_pid")
 t1=$(now_ms)
-echo "steady processor use over $(( (t1 - t0) / 1000 )) s: $(awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v h="$tck" \
-    'BEGIN { printf "%.2f %% of one core (%d ticks of 1/%d s)", 100 * c / h / (t / 1000), c, h }')"
+echo "steady processor use over $(( (t1 - t0) / 1000 )) s: $(share $((c1 - c0)) $((t1 - t0)))"
+echo "  the X server meanwhile: $(share $((x1 - x0)) $((t1 - t0)))"
 hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$app_pid/status")
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status")
 echo "memory: peak $hwm KiB ($(( hwm / 1024 )) MiB), now $rss KiB"

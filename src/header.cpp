@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include "cards_draw.h"
 #include "i18n.h"
 #include "icon_data.h"
@@ -26,28 +30,40 @@ constexpr Rgb EDGE{0.004, 0.078, 0.031};      // line along the bottom
 constexpr double SCROLL_STEP = 0.42;  // px per frame
 constexpr double GLOW_RATE = 0.08;    // share of the distance per frame
 constexpr double WORD_LEFT = 88;      // left edge of the product name
+constexpr double LOGO_LEFT = 18;
 constexpr double LOGO_SIZE = 54;
+constexpr double CURVE_ALPHA = 0.95;  // the load curve's line
+constexpr double CURVE_LINE_W = 1.4;
+constexpr double LOGO_SHADOW_RIGHT = LOGO_LEFT + 1.5 + LOGO_SIZE;  // right edge of the logo's shadow
 
 // The product name, in the three runs of the wordmark.
 constexpr const char* RUNS[3] = {"Cor", "vel", "la"};
 
 void source(cairo_t* cr, const Rgb& c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
+// Sets font and text on the layout; a layout that holds them already is
+// left as it is (and is not laid out again).
+void set_text(PangoLayout* layout, const std::string& font, const std::string& text) {
+    PangoFontDescription* d = pango_font_description_from_string(font.c_str());
+    pango_layout_set_font_description(layout, d);  // nothing when equal
+    pango_font_description_free(d);
+    if (text != pango_layout_get_text(layout)) pango_layout_set_text(layout, text.c_str(), -1);
+}
+
 // Sets font and text on the layout, keeping whatever width and ellipsizing
 // it has, and shows it with its top-left corner at (x, y). Returns the
-// drawn width in px.
+// drawn width in px; *ink_right (when given) becomes at least the right edge
+// of the ink.
 double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, const std::string& text, double x,
-                 double y, const Rgb& c, double alpha) {
-    PangoFontDescription* d = pango_font_description_from_string(font.c_str());
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
+                 double y, const Rgb& c, double alpha, double* ink_right = nullptr) {
+    set_text(layout, font, text);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
     source(cr, c, alpha);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
-    return w;
+    if (ink_right && ink.width > 0) *ink_right = std::max(*ink_right, x + ink.x + ink.width);
+    return logical.width;
 }
 
 // A pad: a copper ring around a hole.
@@ -76,6 +92,13 @@ void free_surface(cairo_surface_t*& s) {
     s = nullptr;
 }
 
+void free_layout(PangoLayout*& l) {
+    if (l) g_object_unref(l);
+    l = nullptr;
+}
+
+uint8_t byte_of(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
 }  // namespace
 
 Header::~Header() {
@@ -85,6 +108,7 @@ Header::~Header() {
     free_surface(m_cache);
     free_surface(m_pcb);
     free_surface(m_logo);
+    free_graph();
 }
 
 GtkWidget* Header::build(const Palette& palette, load::CpuLoad* load) {
@@ -100,6 +124,19 @@ GtkWidget* Header::build(const Palette& palette, load::CpuLoad* load) {
                          if (a->width != h->m_cache_w || a->height != h->m_cache_h) h->invalidate_cache();
                      }),
                      this);
+    // A window of its own on the X server: a frame then repaints the banner
+    // alone, not the part of the main window under it, and costs the
+    // animation about a third less.
+    g_signal_connect_after(m_area, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+#ifdef GDK_WINDOWING_X11
+                               GdkWindow* win = gtk_widget_get_window(w);
+                               if (win && GDK_IS_X11_DISPLAY(gdk_window_get_display(win)))
+                                   gdk_window_ensure_native(win);
+#else
+                               (void)w;
+#endif
+                           }),
+                           nullptr);
     // The area may go before the banner (its window closed while the main
     // loop runs on): the animation ends with it.
     g_signal_connect(m_area, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -131,6 +168,7 @@ void Header::set_palette(const Palette& p) {
 void Header::invalidate_cache() {
     free_surface(m_cache);
     free_surface(m_pcb);
+    free_graph();
 }
 
 void Header::queue_redraw() {
@@ -147,6 +185,7 @@ gboolean Header::on_animate(gpointer self) {
         h->m_last_sample = total;
         h->m_last_sample_no = h->m_load->samples();
         h->m_history.push_back(total);
+        ++h->m_history_rev;
         while (h->m_history.size() > HISTORY) h->m_history.pop_front();
     }
     h->m_scroll += SCROLL_STEP;
@@ -159,20 +198,14 @@ gboolean Header::on_draw(GtkWidget* w, cairo_t* cr, gpointer self) {
     auto* h = static_cast<Header*>(self);
     const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
     const int scale = gtk_widget_get_scale_factor(w);
-    if (h->m_cache && (h->m_cache_w != width || h->m_cache_h != height || h->m_cache_scale != scale))
+    const char* family = I18n::instance().ui_font_family();
+    if (h->m_cache_w != width || h->m_cache_h != height || h->m_cache_scale != scale || h->m_cache_family != family)
         h->invalidate_cache();
-    if (!h->m_cache) {
-        h->m_cache = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, std::max(width, 1),
-                                                  std::max(height, 1));
-        h->m_cache_w = width, h->m_cache_h = height, h->m_cache_scale = scale;
-        cairo_t* c = cairo_create(h->m_cache);
-        h->paint_static(c, width, height);
-        cairo_destroy(c);
-    }
-    cairo_set_source_surface(cr, h->m_cache, 0, 0);
-    cairo_paint(cr);
+    h->m_cache_w = width, h->m_cache_h = height, h->m_cache_scale = scale, h->m_cache_family = family;
 
-    if (!h->m_pcb) h->m_pcb = h->pcb_tile(cr, height);
+    // The board on its background, moved by the scroll offset: 0.42 px to
+    // the right a frame, repeating every TILE_W px.
+    if (!h->m_pcb) h->m_pcb = h->board(cr, height);
     cairo_pattern_t* board = cairo_pattern_create_for_surface(h->m_pcb);
     cairo_pattern_set_extend(board, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;
@@ -183,14 +216,139 @@ gboolean Header::on_draw(GtkWidget* w, cairo_t* cr, gpointer self) {
     cairo_fill(cr);
     cairo_pattern_destroy(board);
 
-    h->paint_wordmark(cr, width, height);
-    h->draw_logo(cr, 18, (height - LOGO_SIZE) / 2, LOGO_SIZE);
+    // What stands still in front of it; right of its used part only the
+    // bottom edge.
+    if (!h->m_cache) {
+        double used = 0;
+        h->m_cache = h->front(cr, width, height, &used);
+        h->m_cache_used_w = std::min(width, static_cast<int>(std::ceil(used)));
+    }
+    cairo_set_source_surface(cr, h->m_cache, 0, 0);
+    cairo_rectangle(cr, 0, 0, h->m_cache_used_w, height);
+    cairo_fill(cr);
+    cairo_rectangle(cr, h->m_cache_used_w, height - 2, width - h->m_cache_used_w, 2);
+    source(cr, EDGE, 0.9);
+    cairo_fill(cr);
 
-    PangoLayout* layout = pango_cairo_create_layout(cr);
     const double g = std::min(0.3 * width, 300.0);
-    if (g >= 160) h->draw_history(cr, width - g - 16, 10, g, height - 22, layout);
-    g_object_unref(layout);
+    if (g >= 160) h->paint_graph(cr, width - g - 16, 10, g, height - 22);
     return FALSE;
+}
+
+cairo_surface_t* Header::board(cairo_t* cr, int h) {
+    cairo_surface_t* s = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR,
+                                                      static_cast<int>(TILE_W), std::max(h, 1));
+    cairo_t* c = cairo_create(s);
+    // The gradient runs from top to bottom only, so under a moving board it
+    // looks as it does on the tile.
+    paint_static(c, static_cast<int>(TILE_W), h);
+    cairo_surface_t* tile = pcb_tile(cr, h);
+    cairo_set_source_surface(c, tile, 0, 0);
+    cairo_paint(c);
+    cairo_surface_destroy(tile);
+    cairo_destroy(c);
+    return s;
+}
+
+cairo_surface_t* Header::front(cairo_t* cr, int w, int h, double* used_w) {
+    cairo_surface_t* s = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, std::max(w, 1),
+                                                      std::max(h, 1));
+    cairo_t* c = cairo_create(s);
+    const double texts_right = paint_wordmark(c, w, h);
+    draw_logo(c, LOGO_LEFT, (h - LOGO_SIZE) / 2, LOGO_SIZE);
+    cairo_destroy(c);
+    // The shade, the texts (a pixel more for their antialiased edges) and
+    // the logo's shadow.
+    *used_w = std::max({0.36 * w, texts_right + 1, LOGO_SHADOW_RIGHT + 1});
+    return s;
+}
+
+void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
+    const Rgb c = ui::load_color(m_palette, m_total_glow);
+    GraphKey key;
+    key.history = m_history_rev;
+    key.colour = uint32_t{byte_of(c.r)} << 16 | uint32_t{byte_of(c.g)} << 8 | byte_of(c.b);
+    key.percent = util::fmt_percent(100 * m_total_glow, 0);
+    key.label = tr("monitor.cpu");
+    key.family = I18n::instance().ui_font_family();
+    key.x = x, key.y = y, key.w = w, key.h = h;
+    if (m_graph && key == m_graph_key) {
+        cairo_set_source_surface(cr, m_graph, m_graph_x, m_graph_y);
+        cairo_paint(cr);
+        return;
+    }
+    if (m_graph && !key.same_place(m_graph_key)) free_graph();
+    // Whole pixels around the panel and its outline, so that the layers land
+    // on the pixels they were drawn for.
+    const int gx = static_cast<int>(std::floor(x - 1)), gy = static_cast<int>(std::floor(y - 1));
+    const int gw = static_cast<int>(std::ceil(x + w + 1)) - gx, gh = static_cast<int>(std::ceil(y + h + 1)) - gy;
+    cairo_surface_t* target = cairo_get_target(cr);
+    // Draws `fn` into a new surface over the graph's pixels, in banner coordinates.
+    auto layer = [&](cairo_content_t content, auto fn) {
+        cairo_surface_t* s = cairo_surface_create_similar(target, content, gw, gh);
+        cairo_t* c = cairo_create(s);
+        cairo_translate(c, -gx, -gy);
+        fn(c);
+        cairo_destroy(c);
+        return s;
+    };
+    m_graph_x = gx, m_graph_y = gy;
+    if (!m_graph_panel)
+        m_graph_panel = layer(CAIRO_CONTENT_COLOR_ALPHA, [&](cairo_t* c) { graph_panel(c, x, y, w, h); });
+    // The curve's shape as two masks, made again with each sample; a new
+    // colour only paints through them.
+    const bool curve = m_history.size() >= 2;
+    if (curve && (!m_curve_fill || key.history != m_graph_key.history)) {
+        free_surface(m_curve_fill);
+        free_surface(m_curve_line);
+        m_curve_fill = layer(CAIRO_CONTENT_ALPHA, [&](cairo_t* c) {
+            curve_path(c, x, y, w, h);
+            cairo_fill(c);
+        });
+        m_curve_line = layer(CAIRO_CONTENT_ALPHA, [&](cairo_t* c) {
+            curve_path(c, x, y, w, h);
+            cairo_set_line_width(c, CURVE_LINE_W);
+            cairo_stroke(c);
+        });
+    }
+
+    if (!m_graph) m_graph = layer(CAIRO_CONTENT_COLOR_ALPHA, [](cairo_t*) {});
+    cairo_t* g = cairo_create(m_graph);
+    cairo_set_operator(g, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(g, m_graph_panel, 0, 0);
+    cairo_paint(g);
+    cairo_set_operator(g, CAIRO_OPERATOR_OVER);
+    cairo_translate(g, -gx, -gy);
+    if (curve) {
+        cairo_pattern_t* fill = curve_fill(y, h, c);
+        cairo_set_source(g, fill);
+        cairo_mask_surface(g, m_curve_fill, gx, gy);
+        cairo_pattern_destroy(fill);
+        source(g, c, CURVE_ALPHA);
+        cairo_mask_surface(g, m_curve_line, gx, gy);
+    }
+    // The texts keep their layouts: a percentage or label as before is not
+    // laid out again.
+    for (PangoLayout** l : {&m_percent_layout, &m_label_layout}) {
+        if (*l)
+            pango_cairo_update_layout(g, *l);
+        else
+            *l = pango_cairo_create_layout(g);
+    }
+    graph_texts(g, x, y, w, m_percent_layout, m_label_layout);
+    cairo_destroy(g);
+    m_graph_key = std::move(key);
+    cairo_set_source_surface(cr, m_graph, m_graph_x, m_graph_y);
+    cairo_paint(cr);
+}
+
+void Header::free_graph() {
+    free_surface(m_graph);
+    free_surface(m_graph_panel);
+    free_surface(m_curve_fill);
+    free_surface(m_curve_line);
+    free_layout(m_percent_layout);
+    free_layout(m_label_layout);
 }
 
 void Header::paint_static(cairo_t* cr, int w, int h) {
@@ -285,7 +443,7 @@ cairo_surface_t* Header::pcb_tile(cairo_t* target, int h) {
     return tile;
 }
 
-void Header::paint_wordmark(cairo_t* cr, int w, int h) {
+double Header::paint_wordmark(cairo_t* cr, int w, int h) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     const std::string family = I18n::instance().ui_font_family();
     const double ty = m_subtitle.empty() ? (h - 26) / 2.0 : 12;
@@ -303,18 +461,19 @@ void Header::paint_wordmark(cairo_t* cr, int w, int h) {
     const std::string fonts[3] = {family + " 18", family + " Bold 18", family + " 18"};
     const Rgb colours[3] = {SOFT, LIME, WHITE};
     const double alphas[3] = {0.95, 1, 1};
+    double right = 0;
     double x = WORD_LEFT + 1.2;
-    for (int i = 0; i < 3; ++i) x += draw_text(cr, layout, fonts[i], RUNS[i], x, ty + 1.2, SHADOW, 0.75);
+    for (int i = 0; i < 3; ++i) x += draw_text(cr, layout, fonts[i], RUNS[i], x, ty + 1.2, SHADOW, 0.75, &right);
     x = WORD_LEFT;
-    for (int i = 0; i < 3; ++i) x += draw_text(cr, layout, fonts[i], RUNS[i], x, ty, colours[i], alphas[i]);
+    for (int i = 0; i < 3; ++i) x += draw_text(cr, layout, fonts[i], RUNS[i], x, ty, colours[i], alphas[i], &right);
 
     const double sub_w = 0.42 * w - WORD_LEFT;
     if (!m_subtitle.empty() && sub_w > 0) {
         const std::string sub = ui::valid_utf8(m_subtitle);
         pango_layout_set_width(layout, static_cast<int>(sub_w * PANGO_SCALE));
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        draw_text(cr, layout, family + " 9", sub, WORD_LEFT + 1, 41, SHADOW, 0.8);
-        draw_text(cr, layout, family + " 9", sub, WORD_LEFT, 40, SOFT, 0.95);
+        draw_text(cr, layout, family + " 9", sub, WORD_LEFT + 1, 41, SHADOW, 0.8, &right);
+        draw_text(cr, layout, family + " 9", sub, WORD_LEFT, 40, SOFT, 0.95, &right);
         pango_layout_set_width(layout, -1);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     }
@@ -323,6 +482,7 @@ void Header::paint_wordmark(cairo_t* cr, int w, int h) {
     source(cr, EDGE, 0.9);
     cairo_fill(cr);
     g_object_unref(layout);
+    return right;
 }
 
 void Header::draw_logo(cairo_t* cr, double x, double y, double size) {
@@ -361,52 +521,72 @@ void Header::draw_logo(cairo_t* cr, double x, double y, double size) {
     cairo_paint(cr);
 }
 
-void Header::draw_history(cairo_t* cr, double x, double y, double w, double h, PangoLayout* layout) {
+void Header::draw_history(cairo_t* cr, double x, double y, double w, double h, PangoLayout* percent_layout,
+                          PangoLayout* label_layout) {
+    graph_panel(cr, x, y, w, h);
+    if (m_history.size() >= 2) {
+        cairo_save(cr);
+        curve_path(cr, x, y, w, h);
+        const Rgb c = ui::load_color(m_palette, m_total_glow);
+        cairo_pattern_t* fill = curve_fill(y, h, c);
+        cairo_set_source(cr, fill);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(fill);
+        source(cr, c, CURVE_ALPHA);
+        cairo_set_line_width(cr, CURVE_LINE_W);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    graph_texts(cr, x, y, w, percent_layout, label_layout);
+}
+
+void Header::graph_panel(cairo_t* cr, double x, double y, double w, double h) {
     ui::rounded_rect(cr, x, y, w, h, 4);
     source(cr, PANEL_GREEN, 0.86);
     cairo_fill_preserve(cr);
     source(cr, LIME, 0.35);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+}
 
+void Header::curve_path(cairo_t* cr, double x, double y, double w, double h) {
     const size_t n = m_history.size();
-    if (n >= 2) {
-        const double step = w / (HISTORY - 1);
-        const double left = x + w - (n - 1) * step;
-        cairo_save(cr);
-        ui::rounded_rect(cr, x, y, w, h, 4);
-        cairo_clip(cr);
-        cairo_move_to(cr, left, y + h);
-        for (size_t i = 0; i < n; ++i) {
-            const double v = std::clamp(m_history[i], 0.0, 1.0);
-            cairo_line_to(cr, left + i * step, y + h - v * (h - 16));
-        }
-        cairo_line_to(cr, x + w, y + h);
-        cairo_close_path(cr);
-        const Rgb c = ui::load_color(m_palette, m_total_glow);
-        cairo_pattern_t* fill = cairo_pattern_create_linear(0, y, 0, y + h);
-        cairo_pattern_add_color_stop_rgba(fill, 0, c.r, c.g, c.b, 0.7);
-        cairo_pattern_add_color_stop_rgba(fill, 1, c.r, c.g, c.b, 0.18);
-        cairo_set_source(cr, fill);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(fill);
-        source(cr, c, 0.95);
-        cairo_set_line_width(cr, 1.4);
-        cairo_stroke(cr);
-        cairo_restore(cr);
+    const double step = w / (HISTORY - 1);
+    const double left = x + w - (n - 1) * step;
+    ui::rounded_rect(cr, x, y, w, h, 4);
+    cairo_clip(cr);
+    cairo_move_to(cr, left, y + h);
+    for (size_t i = 0; i < n; ++i) {
+        const double v = std::clamp(m_history[i], 0.0, 1.0);
+        cairo_line_to(cr, left + i * step, y + h - v * (h - 16));
     }
+    cairo_line_to(cr, x + w, y + h);
+    cairo_close_path(cr);
+}
 
+cairo_pattern_t* Header::curve_fill(double y, double h, const Rgb& c) {
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, y, 0, y + h);
+    cairo_pattern_add_color_stop_rgba(fill, 0, c.r, c.g, c.b, 0.7);
+    cairo_pattern_add_color_stop_rgba(fill, 1, c.r, c.g, c.b, 0.18);
+    return fill;
+}
+
+void Header::graph_texts(cairo_t* cr, double x, double y, double w, PangoLayout* percent_layout,
+                         PangoLayout* label_layout) {
+    // The percentage whole, right-aligned.
     const std::string pct = util::fmt_percent(100 * m_total_glow, 0);
     const std::string pct_font = "Monospace Bold 10";
-    const double pw = ui::text_width(layout, pct_font, pct);
-    draw_text(cr, layout, pct_font, pct, x + w - pw - 6, y + 3, WHITE, 0.95);
+    pango_layout_set_width(percent_layout, -1);
+    pango_layout_set_ellipsize(percent_layout, PANGO_ELLIPSIZE_NONE);
+    set_text(percent_layout, pct_font, pct);
+    int pw = 0;
+    pango_layout_get_pixel_size(percent_layout, &pw, nullptr);
+    draw_text(cr, percent_layout, pct_font, pct, x + w - pw - 6, y + 3, WHITE, 0.95);
     // A long label (some languages) gives way to the percentage.
     const double label_w = w - pw - 18;
     if (label_w <= 0) return;
-    pango_layout_set_width(layout, static_cast<int>(label_w * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    draw_text(cr, layout, std::string(I18n::instance().ui_font_family()) + " 8", tr("monitor.cpu"), x + 6, y + 3,
-              SOFT, 0.95);
-    pango_layout_set_width(layout, -1);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_width(label_layout, static_cast<int>(label_w * PANGO_SCALE));
+    pango_layout_set_ellipsize(label_layout, PANGO_ELLIPSIZE_END);
+    draw_text(cr, label_layout, std::string(I18n::instance().ui_font_family()) + " 8", tr("monitor.cpu"), x + 6,
+              y + 3, SOFT, 0.95);
 }

@@ -5,9 +5,14 @@
 // as a percentage. It animates itself from a 40 ms timer and reads the load
 // sampler that the shell samples once a second.
 //
-// What is costly to draw is kept as surfaces: the background gradient (per
-// size and scale factor), the circuit-board tile (per height; a frame only
-// moves the pattern) and the scaled logo (per pixel size).
+// It redraws 25 times a second, so a frame only composites surfaces made
+// before: the circuit-board tile on its background gradient (per height and
+// palette; a frame only moves the pattern), the layer of what stands still
+// in front of it (shade, product name, subtitle, bottom edge and logo; per
+// size, scale factor, subtitle and font) and the load graph (made again only
+// when its history, its percentage or its colour as shown on screen
+// changes). The painting steps below build these layers; drawing them one
+// after the other straight onto the area gives the same picture.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -58,27 +63,74 @@ public:
 private:
     friend struct HeaderAccess;  // tests read the state and run single steps
 
+    // What the cached load graph was drawn from; drawn again when it differs.
+    struct GraphKey {
+        uint64_t history = 0;     // m_history_rev
+        uint32_t colour = 0;      // the graph colour as 8-bit red, green, blue
+        std::string percent;      // the percentage shown
+        std::string label;        // its label (language)
+        std::string family;       // the font family (language)
+        double x = 0, y = 0, w = 0, h = 0;  // the panel, px
+        bool same_place(const GraphKey& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+        bool operator==(const GraphKey& o) const {
+            return history == o.history && colour == o.colour && percent == o.percent && label == o.label &&
+                   family == o.family && same_place(o);
+        }
+    };
+
     void invalidate_cache();
     void queue_redraw();
+    // The layers a frame is composited from.
+    cairo_surface_t* board(cairo_t* cr, int h);
+    cairo_surface_t* front(cairo_t* cr, int w, int h, double* used_w);
+    void paint_graph(cairo_t* cr, double x, double y, double w, double h);
+    void free_graph();
+    // The painting steps, in the order a frame shows them.
     void paint_static(cairo_t* cr, int w, int h);
     cairo_surface_t* pcb_tile(cairo_t* cr, int h);
-    void paint_wordmark(cairo_t* cr, int w, int h);
+    double paint_wordmark(cairo_t* cr, int w, int h);  // returns the right edge of its texts, px
     void draw_logo(cairo_t* cr, double x, double y, double size);
-    void draw_history(cairo_t* cr, double x, double y, double w, double h, PangoLayout* layout);
+    // The graph's percentage and label are set on their own layouts (which
+    // may be one and the same). Its parts: the panel; the clip and path of
+    // the curve (two entries or more); the curve's fill; the texts.
+    void draw_history(cairo_t* cr, double x, double y, double w, double h, PangoLayout* percent_layout,
+                      PangoLayout* label_layout);
+    void graph_panel(cairo_t* cr, double x, double y, double w, double h);
+    void curve_path(cairo_t* cr, double x, double y, double w, double h);
+    static cairo_pattern_t* curve_fill(double y, double h, const Rgb& c);
+    void graph_texts(cairo_t* cr, double x, double y, double w, PangoLayout* percent_layout,
+                     PangoLayout* label_layout);
 
     GtkWidget* m_area = nullptr;        // null until build
-    cairo_surface_t* m_cache = nullptr; // background at m_cache_w × m_cache_h × m_cache_scale; null: to make
-    cairo_surface_t* m_pcb = nullptr;   // board tile, TILE_W × height; null: to make
+    // The still layer in front of the board at m_cache_w × m_cache_h ×
+    // m_cache_scale in m_cache_family; null: to make. Only its m_cache_used_w
+    // left columns hold more than the bottom edge.
+    cairo_surface_t* m_cache = nullptr;
+    cairo_surface_t* m_pcb = nullptr;   // board tile on the background, TILE_W × height, opaque; null: to make
     cairo_surface_t* m_logo = nullptr;  // logo at m_logo_px; null: to make
+    // The load graph as m_graph_key says, at m_graph_x, m_graph_y, and what
+    // it is made from: the panel, and the curve's fill and line as masks
+    // (of the history as m_graph_key.history says). Null: to make.
+    cairo_surface_t* m_graph = nullptr;
+    cairo_surface_t* m_graph_panel = nullptr;
+    cairo_surface_t* m_curve_fill = nullptr;
+    cairo_surface_t* m_curve_line = nullptr;
     int m_logo_px = 0;
     int m_logo_failed_px = 0;           // size whose decoding failed; not tried again; 0 none
     int m_cache_w = 0, m_cache_h = 0, m_cache_scale = 0;
+    int m_cache_used_w = 0;             // px
+    std::string m_cache_family;
+    GraphKey m_graph_key;
+    PangoLayout* m_percent_layout = nullptr;  // the graph's texts as last drawn; null: to make
+    PangoLayout* m_label_layout = nullptr;
+    int m_graph_x = 0, m_graph_y = 0;   // px
     double m_scroll = 0;                // board offset, 0 <= m_scroll < TILE_W
     Palette m_palette = Palette::light();
     load::CpuLoad* m_load = nullptr;    // read only; may stay null
     std::string m_subtitle;
     int m_cpus = 8;
     std::deque<double> m_history;       // totals 0..1, oldest first, at most HISTORY
+    uint64_t m_history_rev = 0;         // samples taken into the history so far
     double m_total_glow = 0;            // smoothed total: graph colour and percentage
     double m_last_sample = -1;          // last total taken into the history; -1 none
     uint64_t m_last_sample_no = 0;      // the sampler's sample count at that moment

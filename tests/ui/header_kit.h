@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "header.h"
@@ -28,6 +29,31 @@ struct HeaderAccess {
     }
     static void step(Header& h, int frames = 1) {
         for (int i = 0; i < frames; ++i) Header::on_animate(&h);
+    }
+    static cairo_surface_t* graph(const Header& h) { return h.m_graph; }
+    static void set_glow(Header& h, double glow) { h.m_total_glow = glow; }
+    // A frame `w` × `ht` px painted step by step straight onto `cr`, every
+    // layer afresh: what the frames composited from the cached layers must
+    // look like.
+    static void paint_plainly(Header& h, cairo_t* cr, int w, int ht) {
+        h.paint_static(cr, w, ht);
+        cairo_surface_t* tile = h.pcb_tile(cr, ht);
+        cairo_pattern_t* board = cairo_pattern_create_for_surface(tile);
+        cairo_pattern_set_extend(board, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, -h.m_scroll, 0);
+        cairo_pattern_set_matrix(board, &m);
+        cairo_rectangle(cr, 0, 0, w, ht);
+        cairo_set_source(cr, board);
+        cairo_fill(cr);
+        cairo_pattern_destroy(board);
+        cairo_surface_destroy(tile);
+        h.paint_wordmark(cr, w, ht);
+        h.draw_logo(cr, 18, (ht - 54) / 2.0, 54);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        const double g = std::min(0.3 * w, 300.0);
+        if (g >= 160) h.draw_history(cr, w - g - 16, 10, g, ht - 22, layout, layout);
+        g_object_unref(layout);
     }
 };
 

@@ -279,6 +279,88 @@ TEST(Banner, CachesAreKeptAcrossFramesAndDroppedOnChange) {
     EXPECT_EQ(A::cache_w(s.header), 900) << "made again at the new size";
 }
 
+// How far two pictures of one size are apart: the mean difference per
+// channel (0..255), the largest, and the pixels with a channel more than 8
+// apart.
+struct Difference {
+    double mean = 0;
+    int most = 0;
+    int far = 0;
+};
+
+Difference compare(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    Difference d;
+    double sum = 0;
+    auto row = [](cairo_surface_t* s, int y) {
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s));
+    };
+    for (int y = 0; y < h; ++y) {
+        const uint32_t *ra = row(a, y), *rb = row(b, y);
+        for (int x = 0; x < w; ++x) {
+            int worst = 0;
+            for (int shift : {0, 8, 16, 24}) {
+                const int diff = std::abs(static_cast<int>((ra[x] >> shift) & 255) -
+                                          static_cast<int>((rb[x] >> shift) & 255));
+                sum += diff;
+                worst = std::max(worst, diff);
+            }
+            d.most = std::max(d.most, worst);
+            d.far += worst > 8;
+        }
+    }
+    d.mean = sum / (4.0 * w * h);
+    return d;
+}
+
+// A frame composited from the cached layers looks like the same frame with
+// every layer painted afresh: fresh caches, caches kept over frames while
+// the board moves and the glow settles, and the graph after new samples.
+TEST(Banner, CachedFramesLookLikeFramesPaintedAfresh) {
+    ASSERT_TRUE(gtk_ready());
+    struct Case {
+        int width;
+        const char* subtitle;
+        bool dark;
+    } cases[] = {{533, "AMD EPYC 7763 64-Core Processor", false},
+                 {777, "", true},
+                 {1280, "AMD Ryzen Threadripper PRO 7995WX 96-Cores with a long subtitle that is cut", false},
+                 {1920, "Intel(R) Core(TM) i9-14900K", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        FakeLoad fake;
+        const Palette p = c.dark ? Palette::dark_() : Palette::light();
+        Shown s(c.width, &fake.load, c.subtitle, p);
+        for (int i = 0; i < 40; ++i) {
+            fake.sample(i < 28 ? 0.5 + 0.45 * std::sin(i / 5.0) : 0.6);  // then steady: the glow settles
+            A::step(s.header, 25);
+        }
+        // The caches made afresh on an image, like the reference.
+        s.header.set_palette(p);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            if (round == 2) fake.sample(0.6);   // the same load again: only the history moves on
+            if (round == 3) fake.sample(0.95);  // the glow and its colour move
+            A::step(s.header, round == 0 ? 0 : 3);
+            cairo_surface_t* quick = s.frame();
+            cairo_surface_t* plain = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.width, 78);
+            cairo_t* cr = cairo_create(plain);
+            A::paint_plainly(s.header, cr, c.width, 78);
+            cairo_destroy(cr);
+            const Difference d = compare(quick, plain);
+            EXPECT_LT(d.mean, 0.1);
+            EXPECT_LE(d.most, 3);
+            EXPECT_EQ(d.far, 0);
+            EXPECT_EQ(A::graph(s.header) != nullptr, c.width >= 534) << "a graph from 534 px on";
+            cairo_surface_destroy(quick);
+            cairo_surface_destroy(plain);
+        }
+    }
+}
+
 TEST(Banner, ALogoThatFailedIsNotDecodedAgain) {
     ASSERT_TRUE(gtk_ready());
     Header h;
