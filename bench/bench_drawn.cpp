@@ -14,6 +14,7 @@
 #include "header.h"
 #include "i18n.h"
 #include "load.h"
+#include "ui/header_kit.h"
 #include "util.h"
 
 namespace {
@@ -97,8 +98,10 @@ struct Surface {
 
 // What the drawing area's draw handler does: lay the card out at the width
 // and paint it; `visible_h` > 0 clips to that many rows from the top, as
-// GTK does for the part of a tall card on screen.
-void draw_card(benchmark::State& state, probe::CardKind kind, int visible_h = 0) {
+// GTK does for the part of a tall card on screen. `step` picks the half
+// timed: both, only laying out, or only painting a drawing laid out before.
+enum class Step { Both, Layout, Paint };
+void draw_card(benchmark::State& state, probe::CardKind kind, int visible_h = 0, Step step = Step::Both) {
     if (!gtk_up()) {
         state.SkipWithError("no display");
         return;
@@ -115,9 +118,15 @@ void draw_card(benchmark::State& state, probe::CardKind kind, int visible_h = 0)
         cairo_rectangle(s.cr, 0, 0, 1920, visible_h);
         cairo_clip(s.cr);
     }
+    const ui::Drawing laid_out = layout_fn(*card, ctx, s.layout, 1920);
     for (auto _ : state) {
-        ui::Drawing d = layout_fn(*card, ctx, s.layout, 1920);
-        ui::paint(s.cr, s.layout, d);
+        if (step == Step::Paint) {
+            ui::paint(s.cr, s.layout, laid_out);
+        } else {
+            ui::Drawing d = layout_fn(*card, ctx, s.layout, 1920);
+            if (step == Step::Both) ui::paint(s.cr, s.layout, d);
+            benchmark::DoNotOptimize(d.shapes.data());
+        }
         cairo_surface_flush(s.surface);
     }
     state.counters["height_px"] = height;
@@ -125,6 +134,11 @@ void draw_card(benchmark::State& state, probe::CardKind kind, int visible_h = 0)
 
 void BM_DiagramDraw(benchmark::State& state) { draw_card(state, probe::CardKind::Diagram); }
 BENCHMARK(BM_DiagramDraw)->Arg(16)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_DiagramLayout(benchmark::State& state) { draw_card(state, probe::CardKind::Diagram, 0, Step::Layout); }
+BENCHMARK(BM_DiagramLayout)->Arg(1024)->Unit(benchmark::kMillisecond);
+void BM_DiagramPaint(benchmark::State& state) { draw_card(state, probe::CardKind::Diagram, 0, Step::Paint); }
+BENCHMARK(BM_DiagramPaint)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // The part of the 1024-thread diagram that fits a 1080-pixel screen.
 void BM_DiagramDrawOnScreen(benchmark::State& state) { draw_card(state, probe::CardKind::Diagram, 900); }
@@ -164,7 +178,9 @@ BENCHMARK(BM_CoresDraw)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // One banner frame: an animation step and the draw handler at 1920 × 78, on
 // a surface like the window's (an X pixmap under Xvfb: part of the work is
-// the X server's). 25 frames a second cost 25 times this.
+// the X server's). 25 frames a second cost 25 times this. With the second
+// argument 1 the load graph changes colour every frame (a load that moves),
+// so it is drawn again every frame; with 0 the load is steady.
 void BM_BannerFrame(benchmark::State& state) {
     if (!gtk_up()) {
         state.SkipWithError("no display");
@@ -185,7 +201,10 @@ void BM_BannerFrame(benchmark::State& state) {
                                                                 w, Header::HEIGHT);
     cairo_t* cr = cairo_create(target);
     Header::on_draw(area, cr, header.get());  // the first frame makes the caches
+    const bool moving = state.range(1) != 0;
+    int frame = 0;
     for (auto _ : state) {
+        if (moving) HeaderAccess::set_glow(*header, ++frame % 2 ? 0.3 : 0.7);
         Header::on_animate(header.get());
         Header::on_draw(area, cr, header.get());
         cairo_surface_flush(target);
@@ -196,7 +215,7 @@ void BM_BannerFrame(benchmark::State& state) {
     header.reset();  // before the widget: the timer goes first
     gtk_widget_destroy(win);
 }
-BENCHMARK(BM_BannerFrame)->Arg(1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BannerFrame)->Args({1920, 0})->Args({1920, 1})->Unit(benchmark::kMillisecond);
 
 // The banner running in a window on the screen, from its own timer, for one
 // second per iteration: the CPU time is what one second of animation costs
