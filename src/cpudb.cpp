@@ -4,7 +4,9 @@ namespace cpudb {
 
 // Family and model numbers as CPUID reports them (extended fields applied).
 const Entry ENTRIES[] = {
-    {"AuthenticAMD", 0x15, 0x00, 0x0F, "Bulldozer", "Bulldozer", "GlobalFoundries 32 nm"},
+    // Bulldozer proper is model 01h only; 02h is Piledriver (Vishera, Abu Dhabi),
+    // which no row names.
+    {"AuthenticAMD", 0x15, 0x00, 0x01, "Bulldozer", "Bulldozer", "GlobalFoundries 32 nm"},
     {"AuthenticAMD", 0x15, 0x10, 0x1F, "Trinity", "Piledriver", "GlobalFoundries 32 nm"},
     {"AuthenticAMD", 0x15, 0x30, 0x3F, "Kaveri", "Steamroller", "GlobalFoundries 28 nm"},
     {"AuthenticAMD", 0x15, 0x60, 0x6F, "Carrizo", "Excavator", "GlobalFoundries 28 nm"},
@@ -38,9 +40,10 @@ const Entry ENTRIES[] = {
     {"AuthenticAMD", 0x19, 0x78, 0x7B, "Phoenix 2", "Zen 4 / 4c", "TSMC N4 (4 nm)"},
     {"AuthenticAMD", 0x19, 0x7C, 0x7F, "Hawk Point", "Zen 4", "TSMC N4 (4 nm)"},
     {"AuthenticAMD", 0x19, 0xA0, 0xAF, "Bergamo", "Zen 4c", "TSMC N5 (5 nm)"},
-    // 00h-0Fh is the EPYC 9005 server part; the desktop Granite Ridge reports 40h-4Fh.
+    // 00h-0Fh is the EPYC 9005 server part with Zen 5 cores, 10h-1Fh the one with
+    // Zen 5c cores (EPYC 9965: model 11h); the desktop Granite Ridge reports 40h-4Fh.
     {"AuthenticAMD", 0x1A, 0x00, 0x0F, "Turin", "Zen 5", "TSMC N4P (4 nm)"},
-    {"AuthenticAMD", 0x1A, 0x10, 0x1F, "Turin", "Zen 5", "TSMC N4X (4 nm)"},
+    {"AuthenticAMD", 0x1A, 0x10, 0x1F, "Turin Dense", "Zen 5c", "TSMC N3E (3 nm)"},
     {"AuthenticAMD", 0x1A, 0x20, 0x2F, "Strix Point", "Zen 5 / 5c", "TSMC N4P (4 nm)"},
     {"AuthenticAMD", 0x1A, 0x30, 0x3F, "Turin Dense", "Zen 5c", "TSMC N3E (3 nm)"},
     {"AuthenticAMD", 0x1A, 0x40, 0x4F, "Granite Ridge", "Zen 5", "TSMC N4P (4 nm)"},

@@ -45,6 +45,8 @@ TEST(Cpudb, Lookups) {
         {"AuthenticAMD", 0x1A, 0x77, "Strix Halo", "Zen 5", "TSMC N4P (4 nm)"},
         {"AuthenticAMD", 0x1A, 0x44, "Granite Ridge", "Zen 5", "TSMC N4P (4 nm)"},
         {"AuthenticAMD", 0x1A, 0x02, "Turin", "Zen 5", "TSMC N4P (4 nm)"},
+        {"AuthenticAMD", 0x1A, 0x11, "Turin Dense", "Zen 5c", "TSMC N3E (3 nm)"},
+        {"AuthenticAMD", 0x15, 0x01, "Bulldozer", "Bulldozer", "GlobalFoundries 32 nm"},
         {"AuthenticAMD", 0x15, 0x70, "Stoney Ridge", "Excavator", "GlobalFoundries 28 nm"},
         {"AuthenticAMD", 0x15, 0x65, "Carrizo", "Excavator", "GlobalFoundries 28 nm"},
         {"GenuineIntel", 0x06, 0x9E, "Coffee Lake", "Skylake", "Intel 14 nm"},
@@ -54,6 +56,8 @@ TEST(Cpudb, Lookups) {
         // misses: between rows, past an inclusive bound, wrong family, vendor
         // text not exactly equal
         {"GenuineIntel", 0x06, 0x9F, "", "", ""},
+        // the FX-8350 (Vishera, model 02h) is a Piledriver, not a Bulldozer
+        {"AuthenticAMD", 0x15, 0x02, "", "", ""},
         {"AuthenticAMD", 0x17, 0x02, "", "", ""},
         {"AuthenticAMD", 0x1A, 0x78, "", "", ""},
         {"AuthenticAMD", 0x18, 0x00, "", "", ""},
