@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -54,41 +55,86 @@ std::string shortened(std::string s) {
     return s + "…";
 }
 
+// One running child: its two pipes read to their ends and its exit awaited,
+// each on its own; the last of the three to finish reports.
 struct Call {
-    Done done;
-    void* data;
+    Done done = nullptr;
+    void* data = nullptr;
+    GSubprocess* proc = nullptr;
+    Finished f;
+    int open = 3;               // pipes and the wait still running
+    bool broken = false;        // reading or waiting failed: exit code -1
+    bool answer_over = false;   // standard output passed MAX_ANSWER_BYTES
 };
 
-std::string text_of(GBytes* bytes) {
-    if (!bytes) return {};
-    gsize n = 0;
-    const char* p = static_cast<const char*>(g_bytes_get_data(bytes, &n));
-    return p && n ? std::string(p, n) : std::string();
+// One pipe of a child, kept up to `cap` bytes. Beyond that it is still read
+// to its end (and the rest dropped), so the child never blocks on a full pipe.
+struct Pipe {
+    Call* call;
+    GInputStream* in;
+    std::string* into;
+    size_t cap;
+    bool* over;  // set when more than `cap` bytes came; may be null
+};
+
+constexpr gsize READ_CHUNK = 64 * 1024;
+
+void one_done(Call* call) {
+    if (--call->open > 0) return;
+    Finished& f = call->f;
+    // A part of an answer is no answer: its lists could look complete.
+    if (call->answer_over) f.out.clear();
+    if (call->broken) f.exit_code = -1;
+    call->done(call->data, f);
+    g_object_unref(call->proc);
+    delete call;
 }
 
-void on_communicated(GObject* source, GAsyncResult* result, gpointer data) {
+void note_error(Call* call, GError* error) {
+    call->broken = true;
+    if (call->f.spawn_error.empty() && error && error->message) call->f.spawn_error = error->message;
+}
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    Pipe* p = static_cast<Pipe*>(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    gsize n = 0;
+    const char* chunk = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &n)) : nullptr;
+    if (!bytes || n == 0) {
+        if (!bytes) note_error(p->call, error);
+        g_clear_error(&error);
+        if (bytes) g_bytes_unref(bytes);
+        Call* call = p->call;
+        delete p;
+        one_done(call);
+        return;
+    }
+    if (p->into->size() + n <= p->cap) {
+        p->into->append(chunk, n);
+    } else {
+        p->into->append(chunk, p->cap - std::min(p->cap, p->into->size()));
+        if (p->over) *p->over = true;
+    }
+    g_bytes_unref(bytes);
+    g_input_stream_read_bytes_async(p->in, READ_CHUNK, G_PRIORITY_DEFAULT, nullptr, on_read, p);
+}
+
+void on_waited(GObject* source, GAsyncResult* result, gpointer data) {
     Call* call = static_cast<Call*>(data);
     GSubprocess* proc = G_SUBPROCESS(source);
-    GBytes* out = nullptr;
-    GBytes* err = nullptr;
     GError* error = nullptr;
-    Finished f;
-    // Bytes, not text: firmware strings in the answer need not be UTF-8, and
-    // a text read would fail on them and lose the whole answer.
-    if (g_subprocess_communicate_finish(proc, result, &out, &err, &error)) {
-        f.exit_code = g_subprocess_get_if_exited(proc) ? g_subprocess_get_exit_status(proc) : -1;
-    } else {
-        f.exit_code = -1;
-        if (error && error->message) f.spawn_error = error->message;
-    }
-    f.out = text_of(out);
-    f.err = text_of(err);
-    if (out) g_bytes_unref(out);
-    if (err) g_bytes_unref(err);
+    if (g_subprocess_wait_finish(proc, result, &error))
+        call->f.exit_code = g_subprocess_get_if_exited(proc) ? g_subprocess_get_exit_status(proc) : -1;
+    else
+        note_error(call, error);
     g_clear_error(&error);
-    call->done(call->data, f);
-    delete call;
-    g_object_unref(proc);
+    one_done(call);
+}
+
+void read_pipe(Call* call, GInputStream* in, std::string* into, size_t cap, bool* over) {
+    g_input_stream_read_bytes_async(in, READ_CHUNK, G_PRIORITY_DEFAULT, nullptr, on_read,
+                                    new Pipe{call, in, into, cap, over});
 }
 
 }  // namespace
@@ -188,9 +234,16 @@ bool start(const std::vector<std::string>& argv, Done done, void* data, std::str
     }
     // No input: the child's standard input is a pipe closed at once, so
     // nothing can wait for the terminal the window was started from.
-    GBytes* no_input = g_bytes_new(nullptr, 0);
-    g_subprocess_communicate_async(proc, no_input, nullptr, on_communicated, new Call{done, data});
-    g_bytes_unref(no_input);
+    g_output_stream_close(g_subprocess_get_stdin_pipe(proc), nullptr, nullptr);
+    // Bytes, not text: firmware strings in the answer need not be UTF-8, and
+    // a text read would fail on them and lose the whole answer.
+    Call* call = new Call;
+    call->done = done;
+    call->data = data;
+    call->proc = proc;
+    read_pipe(call, g_subprocess_get_stdout_pipe(proc), &call->f.out, MAX_ANSWER_BYTES, &call->answer_over);
+    read_pipe(call, g_subprocess_get_stderr_pipe(proc), &call->f.err, MAX_ERROR_BYTES, nullptr);
+    g_subprocess_wait_async(proc, nullptr, on_waited, call);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // status and output into the privileged record and the texts to show.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ struct Outcome {
 // fresh record with data replaces `into`; every other answer, garbage or an
 // empty or data-less text included, leaves `into` exactly as it was.
 Outcome judge(const Finished& f, hw::RootData& into);
+
+// The most that is kept of the child's output. A real answer is a few
+// kilobytes; a longer one is refused whole (`out` comes back empty), and
+// error text beyond its limit is dropped. Both pipes are still read to their
+// ends, so the child never stalls on them.
+constexpr size_t MAX_ANSWER_BYTES = 8u << 20;
+constexpr size_t MAX_ERROR_BYTES = 64u << 10;
 
 // Runs `argv` (no shell) with standard input closed and standard output and
 // error piped, and calls `done` from the main loop once the child has ended

@@ -220,4 +220,69 @@ TEST(ElevateJudge, AFloodOfErrorTextIsShortenedOnACharacterBoundary) {
     EXPECT_EQ(o.detail.compare(0, 7, "Fehler "), 0);
 }
 
+// ---- Running the child -------------------------------------------------------------
+
+// Runs `script` through /bin/sh with elevate::start and waits for its end.
+elevate::Finished run_child(const std::string& script) {
+    struct Wait {
+        bool done = false;
+        elevate::Finished f;
+    } w;
+    std::string error;
+    bool started = elevate::start(
+        {"/bin/sh", "-c", script},
+        [](void* data, const elevate::Finished& f) {
+            auto* w = static_cast<Wait*>(data);
+            w->f = f;
+            w->done = true;
+        },
+        &w, error);
+    EXPECT_TRUE(started) << error;
+    gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (started && !w.done && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(w.done) << "the child's end was never reported";
+    return w.f;
+}
+
+// What the parent keeps of a child's output: a flood never grows without
+// bound, an answer longer than any real one is refused whole, standard input
+// is at its end at once, and a signal is no exit status.
+TEST(ElevateStart, OutputIsReadAsBytesWithinItsLimits) {
+    English en;
+    fixture::Tree tree;
+    const std::string answer = good_text("NEW");
+    tree.file("/answer", answer);
+    const std::string cat = "cat '" + tree.real("/answer") + "'";
+    const std::string answer_lines = std::to_string(elevate::MAX_ANSWER_BYTES + 1);  // blank lines parse as nothing
+    const std::string error_bytes = std::to_string(elevate::MAX_ERROR_BYTES * 4);
+    struct Case {
+        const char* what;
+        std::string script;
+        int exit_code;
+        size_t out_size;
+        size_t err_size;
+        elevate::Verdict verdict;
+    } cases[] = {
+        {"an answer", cat, 0, answer.size(), 0, elevate::Verdict::Adopted},
+        {"an answer padded past the limit", cat + "; head -c " + answer_lines + " /dev/zero | tr '\\0' '\\n'", 0, 0,
+         0, elevate::Verdict::Failed},
+        {"a flood of error text", "head -c " + error_bytes + " /dev/zero | tr '\\0' x >&2; exit 1", 1, 0,
+         elevate::MAX_ERROR_BYTES, elevate::Verdict::Failed},
+        {"standard input at its end", "if read line; then echo waited; else echo eof >&2; fi; exit 1", 1, 0, 4,
+         elevate::Verdict::Failed},
+        {"killed", cat + "; kill -9 $$", -1, answer.size(), 0, elevate::Verdict::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        elevate::Finished f = run_child(c.script);
+        EXPECT_EQ(f.exit_code, c.exit_code);
+        EXPECT_EQ(f.out.size(), c.out_size);
+        EXPECT_EQ(f.err.size(), c.err_size);
+        EXPECT_EQ(f.spawn_error, "");
+        hw::RootData record = earlier();
+        EXPECT_EQ(elevate::judge(f, record).verdict, c.verdict);
+        EXPECT_EQ(record.product_serial, c.verdict == elevate::Verdict::Adopted ? "NEW" : "FIRST-ANSWER");
+    }
+}
+
 }  // namespace
