@@ -33,15 +33,8 @@ std::vector<CacheEntry> read_caches(int32_t cpu) {
         CacheEntry e;
         e.level = static_cast<int32_t>(util::to_i64(util::read_file(d + "/level"), 0));
         e.type = util::read_file(d + "/type");
-        e.shared_list = util::read_file(d + "/shared_cpu_list");
-        // Older kernels publish the mask only; without the list every
-        // instance of a level would look like one.
-        if (e.shared_list.empty()) {
-            std::vector<int32_t> cpus = topo::parse_cpu_mask(util::read_file(d + "/shared_cpu_map"));
-            std::vector<std::string> items;
-            for (int32_t c : cpus) items.push_back(std::to_string(c));
-            e.shared_list = util::join(items, ",");
-        }
+        // as the topology page reads it, so that both count the same instances
+        e.shared_list = topo::shared_cpus(d);
         e.ways = util::read_file(d + "/ways_of_associativity");
         e.line_size = util::read_file(d + "/coherency_line_size");
         e.size_bytes = cache_size_bytes(util::read_file(d + "/size"));

@@ -149,6 +149,11 @@ std::string cpu_path(int32_t cpu, const std::string& tail) {
 
 uint64_t cur_khz(int32_t cpu) { return util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0); }
 
+std::string shared_cpus(const std::string& index_dir) {
+    std::vector<int32_t> mask = parse_cpu_mask(util::read_file(index_dir + "/shared_cpu_map"));
+    return !mask.empty() ? kernel_list(mask) : util::read_file(index_dir + "/shared_cpu_list");
+}
+
 std::vector<CacheIndex> read_caches(int32_t cpu) {
     std::vector<CacheIndex> out;
     std::string base = cpu_path(cpu, "cache");
@@ -158,10 +163,7 @@ std::vector<CacheIndex> read_caches(int32_t cpu) {
         int64_t level = util::to_i64(util::read_file(d + "/level"), 0);
         c.level = level >= 0 && level <= INT32_MAX ? static_cast<int32_t>(level) : 0;
         c.type = util::read_file(d + "/type");
-        // The mask where there is one: old kernels write no list, and where a
-        // dump's two disagree the trusted tools follow the mask.
-        std::vector<int32_t> mask = parse_cpu_mask(util::read_file(d + "/shared_cpu_map"));
-        c.shared = !mask.empty() ? kernel_list(mask) : util::read_file(d + "/shared_cpu_list");
+        c.shared = shared_cpus(d);
         c.size = util::read_file(d + "/size");
         out.push_back(std::move(c));
     }

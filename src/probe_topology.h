@@ -76,6 +76,11 @@ struct CacheIndex {
                          // shared_cpu_map, else shared_cpu_list as read
     std::string size;    // size as read, trimmed ("32K")
 };
+// The processors sharing the cache of one index directory, in list form:
+// from shared_cpu_map where there is one (old kernels write no list, and
+// where the two disagree the trusted tools follow the mask), else
+// shared_cpu_list as read; empty without either.
+std::string shared_cpus(const std::string& index_dir);
 // The index directories of a processor in natural order; empty without any.
 std::vector<CacheIndex> read_caches(int32_t cpu);
 // Display text of a size attribute ("32K" -> 32 KiB); the raw text when it

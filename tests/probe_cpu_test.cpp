@@ -760,6 +760,29 @@ TEST_F(CpuPage, CacheCard) {
     EXPECT_EQ(k->caches[0].ways, "8");
     EXPECT_EQ(k->caches[0].line_size, "64");
 
+    // list and mask disagree (older kernels on Bulldozer wrote each
+    // processor alone into the list of its shared L1i): the mask counts, as
+    // on the topology page and in lscpu and lstopo
+    fixture::Tree bd;
+    bd.file(SYS + "/online", "0-1\n");
+    bd.file(SYS + "/present", "0-1\n");
+    for (int c = 0; c < 2; ++c) {
+        std::string x = SYS + "/cpu" + std::to_string(c) + "/cache/index0";
+        bd.file(x + "/level", "1\n");
+        bd.file(x + "/type", "Instruction\n");
+        bd.file(x + "/size", "64K\n");
+        bd.file(x + "/shared_cpu_list", std::to_string(c) + "\n");
+        bd.file(x + "/shared_cpu_map", "00000000,00000003\n");
+    }
+    fixture::Root rb(bd.root());
+    Page bp = probe::collect_cpu(-1);
+    const Card* bc = card(bp, "sec.cache");
+    ASSERT_NE(bc, nullptr);
+    ASSERT_EQ(bc->caches.size(), 1u);
+    EXPECT_EQ(bc->caches[0].blocks, std::vector<uint64_t>{64u << 10}) << "one instance serves both";
+    EXPECT_EQ(bc->caches[0].shared_with, trf("cache.shared_by", 2));
+    EXPECT_EQ(row(probe::collect_topology(-1), "sec.cache", "L1i"), "64.0 KiB  \u2014  1 \u00d7 " + trf("cache.shared_by", 2));
+
     // no cache directories: the cpuinfo size
     fixture::Tree u;
     u.file("/proc/cpuinfo", cpuinfo(1, "cache size : 1024 KB\n"));
