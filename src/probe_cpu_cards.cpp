@@ -208,14 +208,21 @@ Card cores_card(const Build& b) {
     card.wide = true;
     const topo::Topo& t = b.topo;
 
-    // Peak speed of each processor: its highest frequency, else the
-    // scheduler's capacity (Arm without cpufreq).
+    // Peak speed of each processor: its highest frequency, or, when no
+    // processor of the selection has one (Arm without cpufreq), the
+    // scheduler's capacity. One measure for all: a capacity (about 1024)
+    // beside frequencies in kHz would make any processor without cpufreq
+    // look like the slowest.
     std::map<int32_t, uint64_t> peak;
+    bool freqs = false;
+    for (int32_t cpu : b.scope) {
+        peak[cpu] = number_in(topo::cpu_path(cpu, "cpufreq/cpuinfo_max_freq"));
+        freqs = freqs || peak[cpu] != 0;
+    }
     uint64_t best = 0, worst = 0;
     for (int32_t cpu : b.scope) {
-        uint64_t v = number_in(topo::cpu_path(cpu, "cpufreq/cpuinfo_max_freq"));
-        if (v == 0) v = number_in(topo::cpu_path(cpu, "cpu_capacity"));
-        peak[cpu] = v;
+        if (!freqs) peak[cpu] = number_in(topo::cpu_path(cpu, "cpu_capacity"));
+        uint64_t v = peak[cpu];
         best = std::max(best, v);
         if (v) worst = worst ? std::min(worst, v) : v;
     }

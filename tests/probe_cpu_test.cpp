@@ -843,6 +843,10 @@ TEST_F(CpuPage, CoreKindsOnlyOnHybridProcessors) {
         {"three speed classes", {3187200, 2803200, 2016000, 2016000}, {}, "PPEE"},
         {"Arm capacities", {}, {1024, 1024, 446, 446}, "PPEE"},
         {"one processor without either", {5400000, 0, 4200000, 4200000}, {}, "P-EE"},
+        // a capacity (about 1024) is no frequency: one Arm processor without
+        // cpufreq (offline) among alike ones makes no E core
+        {"Arm alike, one without cpufreq", {1500000, 1500000, 1500000, 0}, {1024, 1024, 1024, 1024}, "----"},
+        {"Arm big.LITTLE, one without cpufreq", {2000000, 2000000, 1000000, 0}, {1024, 1024, 512, 512}, "PPE-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
