@@ -52,20 +52,7 @@ std::string cache_label(const CacheEntry& e) {
 
 }  // namespace
 
-uint64_t cache_size_bytes(const std::string& text) {
-    std::string t = util::trim(text);
-    if (t.empty()) return 0;
-    uint64_t v = util::to_u64(t, 0);
-    uint64_t scale = 1;
-    switch (t.back()) {
-        case 'K': case 'k': scale = 1ull << 10; break;
-        case 'M': case 'm': scale = 1ull << 20; break;
-        case 'G': case 'g': scale = 1ull << 30; break;
-        default: break;
-    }
-    // a number too large for its suffix is no size
-    return v <= UINT64_MAX / scale ? v * scale : 0;
-}
+uint64_t cache_size_bytes(const std::string& text) { return topo::size_bytes(text); }
 
 Card power_draw_card(const gpu::Device* igpu) {
     Card card;

@@ -170,17 +170,23 @@ std::vector<CacheIndex> read_caches(int32_t cpu) {
     return out;
 }
 
-std::string size_text(const std::string& raw) {
-    uint64_t v = util::to_u64(raw, 0);
+uint64_t size_bytes(const std::string& raw) {
     std::string t = util::trim(raw);
-    if (!t.empty()) {
-        char last = t.back();
-        uint64_t mult = 1;
-        if (last == 'K' || last == 'k') mult = 1024;
-        if (last == 'M' || last == 'm') mult = 1024ull * 1024;
-        if (last == 'G' || last == 'g') mult = 1024ull * 1024 * 1024;
-        v = v <= UINT64_MAX / mult ? v * mult : 0;
+    if (t.empty()) return 0;
+    uint64_t v = util::to_u64(t, 0);
+    uint64_t mult = 1;
+    switch (t.back()) {
+        case 'K': case 'k': mult = 1ull << 10; break;
+        case 'M': case 'm': mult = 1ull << 20; break;
+        case 'G': case 'g': mult = 1ull << 30; break;
+        default: break;
     }
+    // a number too large for its suffix is no size
+    return v <= UINT64_MAX / mult ? v * mult : 0;
+}
+
+std::string size_text(const std::string& raw) {
+    uint64_t v = size_bytes(raw);
     return v != 0 ? util::fmt_bytes(v) : raw;
 }
 

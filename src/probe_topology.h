@@ -83,6 +83,9 @@ struct CacheIndex {
 std::string shared_cpus(const std::string& index_dir);
 // The index directories of a processor in natural order; empty without any.
 std::vector<CacheIndex> read_caches(int32_t cpu);
+// A cache size attribute in bytes: "32K" 32768, "2M", "1G", "512" 512; K, M
+// and G in either case; 0 for an empty text, no number or one too large.
+uint64_t size_bytes(const std::string& raw);
 // Display text of a size attribute ("32K" -> 32 KiB); the raw text when it
 // reads as 0 or not at all.
 std::string size_text(const std::string& raw);
