@@ -1,6 +1,6 @@
 // The settings file is the user's own file, not a system file: its place
-// comes from the environment, so it is read and written here directly and
-// never through the util readers (whose fixture root maps system paths).
+// comes from the environment, so it is read with util::read_own_file and
+// written here directly, never below the fixture root of the system readers.
 #include "settings.h"
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,27 +116,6 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-// At most MAX_FILE_BYTES of a regular file; empty when it cannot be read.
-// Opened without blocking, so a FIFO in its place cannot hang the start.
-std::string read_settings_file(const std::string& path) {
-    std::string out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return out;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[8192];
-        while (out.size() < SettingsStore::MAX_FILE_BYTES) {
-            size_t want = std::min(sizeof buf, SettingsStore::MAX_FILE_BYTES - out.size());
-            ssize_t n = ::read(fd, buf, want);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return out;
-}
-
 bool write_all(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -212,7 +190,7 @@ std::string SettingsStore::path() const {
 }
 
 void SettingsStore::load() {
-    std::string text = read_settings_file(path());
+    std::string text = util::read_own_file(path(), MAX_FILE_BYTES);
     if (!text.empty()) settings_from_text(text, m_settings);
 }
 

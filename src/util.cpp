@@ -66,9 +66,13 @@ void set_fixture_root(const std::string& root) {
 
 const std::string& fixture_root() { return g_root; }
 
-std::string read_file_raw(const std::string& path) {
+namespace {
+
+// At most `max_bytes` of the regular file at `real` (no fixture root applied);
+// empty for anything else, so a FIFO or a device never blocks or is read.
+std::string read_regular(const std::string& real, size_t max_bytes) {
     std::string out;
-    int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return out;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -76,8 +80,8 @@ std::string read_file_raw(const std::string& path) {
         return out;
     }
     char buf[16384];
-    while (out.size() < MAX_FILE_BYTES) {
-        size_t want = std::min(sizeof buf, MAX_FILE_BYTES - out.size());
+    while (out.size() < max_bytes) {
+        size_t want = std::min(sizeof buf, max_bytes - out.size());
         ssize_t n = ::read(fd, buf, want);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -86,6 +90,12 @@ std::string read_file_raw(const std::string& path) {
     ::close(fd);
     return out;
 }
+
+}  // namespace
+
+std::string read_file_raw(const std::string& path) { return read_regular(full(path), MAX_FILE_BYTES); }
+
+std::string read_own_file(const std::string& path, std::size_t max_bytes) { return read_regular(path, max_bytes); }
 
 std::string read_file(const std::string& path) { return trim(read_file_raw(path)); }
 

@@ -49,6 +49,11 @@ int open_path(const std::string& path, int flags);
 // Largest file read_file_raw reads (64 MiB); the rest is ignored.
 constexpr std::size_t MAX_FILE_BYTES = 64u << 20;
 
+// read_file_raw of a file of the user's own (the settings file), whose place
+// comes from the environment: the path exactly as given, never below the
+// fixture root, at most `max_bytes`.
+std::string read_own_file(const std::string& path, std::size_t max_bytes);
+
 // For tests only: from now on every absolute path given to the readers above
 // is looked up below `root` ("" = the real file system). The program itself
 // never calls this; there is no option and no environment variable for it.

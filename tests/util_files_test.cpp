@@ -59,6 +59,17 @@ TEST(UtilFiles, LargeFilesAreCutAtTheLimitNotRefused) {
     EXPECT_EQ(util::read_file_raw("/big").size(), util::MAX_FILE_BYTES);
 }
 
+TEST(UtilFiles, OwnFilesAreReadAsGivenNeverBelowTheFixtureRoot) {
+    fixture::Tree own("/settings.json = mine\n");
+    fixture::Tree t("/sys/value = x\n");
+    t.fifo("/fifo");
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::read_own_file(own.real("/settings.json"), 100), "mine");
+    EXPECT_EQ(util::read_own_file(own.real("/settings.json"), 2), "mi");
+    EXPECT_EQ(util::read_own_file(t.real("/fifo"), 100), "");  // never blocks
+    EXPECT_EQ(util::read_own_file("/sys/value", 100), "");     // not mapped below the root
+}
+
 TEST(UtilFiles, UnreadableFilesGiveEmptyValues) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     fixture::Tree t("/secret = 42\n/d/x = 1\n");
