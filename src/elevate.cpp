@@ -151,8 +151,16 @@ std::string find_helper(const std::string& name) {
     return {};
 }
 
+std::string program_at(const std::string& link) {
+    static const std::string DELETED = " (deleted)";
+    if (link.size() < DELETED.size() || link.compare(link.size() - DELETED.size(), DELETED.size(), DELETED) != 0)
+        return link;
+    std::string path = link.substr(0, link.size() - DELETED.size());
+    return executable_file(path) ? path : std::string();
+}
+
 std::string self_program() {
-    std::string exe = own_executable();
+    std::string exe = program_at(own_executable());
     if (exe.empty()) return exe;
     // APPIMAGE is inherited by everything an AppImage starts, so it names
     // our file only while our executable really lies inside the mount.

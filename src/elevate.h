@@ -28,8 +28,16 @@ std::string find_helper(const std::string& name);
 
 // The program the child runs: the AppImage file when this process runs from
 // inside one (root cannot read the user's FUSE mount of it), else the target
-// of /proc/self/exe. Empty when the executable cannot be named.
+// of /proc/self/exe as `program_at` reads it. Empty when the executable
+// cannot be named.
 std::string self_program();
+
+// The program to run for `link`, the target of /proc/self/exe. When the file
+// we were started from has been replaced or removed since (an upgrade while
+// the window runs), the kernel adds " (deleted)" to the target: then the
+// executable regular file now at that path, or empty when there is none.
+// Any other target as it is.
+std::string program_at(const std::string& link);
 
 // ---- One request ------------------------------------------------------------
 

@@ -131,6 +131,33 @@ TEST(ElevatePlan, AppImageRunsTheImageFileOnlyFromInsideItsMount) {
     EXPECT_EQ(elevate::plan().argv, (Strings{pkexec, image, "--root-collect"}));
 }
 
+// After an upgrade while the window runs, /proc/self/exe names the replaced
+// file with " (deleted)" added; the child then runs the file now at that
+// path, and nothing when there is none (the request fails as unreadable
+// instead of pkexec failing on a name that does not exist).
+TEST(ElevatePlan, AReplacedExecutableRunsTheFileNowAtItsPath) {
+    Helpers h;
+    std::string now = h.tool("/usr/bin/corvella");
+    std::string plain = h.tree.real("/usr/bin/plain");
+    h.tree.file("/usr/bin/plain", "not executable");
+    struct Case {
+        std::string link, expected;
+    } cases[] = {
+        {now, now},
+        {now + " (deleted)", now},
+        {h.tree.real("/usr/bin/gone") + " (deleted)", ""},
+        {plain + " (deleted)", ""},
+        {h.tree.real("/usr/bin") + " (deleted)", ""},  // a directory is no program
+        {" (deleted)", ""},
+        {"/opt/corvella (deleted) copy", "/opt/corvella (deleted) copy"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(elevate::program_at(c.link), c.expected);
+    }
+}
+
 // ---- Judging the answer -----------------------------------------------------------
 
 std::string good_text(const std::string& serial) {
