@@ -296,7 +296,7 @@ inline probe::Page cpu_page() {
     probe::Card vulns = card("Vulnerabilities", probe::CardKind::Vulns);
     vulns.rows = {row("Gather data sampling", "Not affected"),
                   row("Meltdown", "Not affected"),
-                  row("Spec store bypass", "Mitigated: Speculative Store Bypass disabled via prctl"),
+                  row("Speculative store bypass", "Mitigated: Speculative Store Bypass disabled via prctl"),
                   row("Spectre v1", "Mitigated: usercopy/swapgs barriers and __user pointer sanitization"),
                   row("Spectre v2", "Mitigated: Enhanced / Automatic IBRS; IBPB: conditional; STIBP: always-on"),
                   row("Srbds", "Not affected"),
