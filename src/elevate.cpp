@@ -153,8 +153,7 @@ std::string find_helper(const std::string& name) {
 
 std::string program_at(const std::string& link) {
     static const std::string DELETED = " (deleted)";
-    if (link.size() < DELETED.size() || link.compare(link.size() - DELETED.size(), DELETED.size(), DELETED) != 0)
-        return link;
+    if (!util::ends_with(link, DELETED)) return link;
     std::string path = link.substr(0, link.size() - DELETED.size());
     return executable_file(path) ? path : std::string();
 }
