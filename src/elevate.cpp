@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "i18n.h"
@@ -39,11 +38,6 @@ std::string own_executable() {
     char buf[4096] = {};
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
-std::string resolved(const char* path) {
-    char buf[PATH_MAX];
-    return ::realpath(path, buf) ? std::string(buf) : std::string();
 }
 
 // Cut to at most MAX_DETAIL_BYTES, never inside a UTF-8 sequence.
@@ -166,7 +160,7 @@ std::string self_program() {
     const char* image = std::getenv("APPIMAGE");
     const char* dir = std::getenv("APPDIR");
     if (!image || image[0] != '/' || !dir || !*dir) return exe;
-    std::string mount = resolved(dir);
+    std::string mount = util::real_path(dir);
     if (mount.empty() || mount == "/" || !util::starts_with(exe, mount + "/")) return exe;
     return executable_file(image) ? std::string(image) : exe;
 }
