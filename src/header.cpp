@@ -182,7 +182,6 @@ gboolean Header::on_animate(gpointer self) {
     // Every new sample enters the history, also one equal to the last, so
     // the graph keeps moving at a steady load.
     if (total >= 0 && h->m_load->samples() != h->m_last_sample_no) {
-        h->m_last_sample = total;
         h->m_last_sample_no = h->m_load->samples();
         h->m_history.push_back(total);
         ++h->m_history_rev;

@@ -132,7 +132,6 @@ private:
     std::deque<double> m_history;       // totals 0..1, oldest first, at most HISTORY
     uint64_t m_history_rev = 0;         // samples taken into the history so far
     double m_total_glow = 0;            // smoothed total: graph colour and percentage
-    double m_last_sample = -1;          // last total taken into the history; -1 none
     uint64_t m_last_sample_no = 0;      // the sampler's sample count at that moment
     guint m_timer = 0;                  // animation timer; 0 none
 };
