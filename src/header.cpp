@@ -118,12 +118,6 @@ GtkWidget* Header::build(const Palette& palette, load::CpuLoad* load) {
     gtk_widget_set_size_request(m_area, -1, HEIGHT);
     gtk_widget_set_hexpand(m_area, TRUE);
     g_signal_connect(m_area, "draw", G_CALLBACK(on_draw), this);
-    g_signal_connect(m_area, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* a, gpointer self) {
-                         auto* h = static_cast<Header*>(self);
-                         // Re-allocations at the same size keep the caches.
-                         if (a->width != h->m_cache_w || a->height != h->m_cache_h) h->invalidate_cache();
-                     }),
-                     this);
     // A window of its own on the X server: a frame then repaints the banner
     // alone, not the part of the main window under it, and costs the
     // animation about a third less.
