@@ -62,9 +62,6 @@ private:
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* ev, gpointer data);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data);
-    // The logo, scaled to `size` px (below 1: as stored, 128 px); a new
-    // reference the caller releases, or null when it cannot be decoded.
-    static GdkPixbuf* app_icon(int size);
 
     // ---- Live tick and status line ----
     // Once a second: load sample, page refreshers, live labels, status line.

@@ -9,7 +9,6 @@
 #include "app.h"
 #include "hw/root_data.h"
 #include "i18n.h"
-#include "icon_data.h"
 #include "settings.h"
 #include "util.h"
 
@@ -74,7 +73,7 @@ void App::build_window() {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), "Corvella");
     gtk_window_set_icon_name(GTK_WINDOW(m_window), "corvella");
-    if (GdkPixbuf* icon = app_icon(0)) {
+    if (GdkPixbuf* icon = Header::logo(0)) {
         gtk_window_set_icon(GTK_WINDOW(m_window), icon);
         g_object_unref(icon);
     }
@@ -103,20 +102,6 @@ void App::build_window() {
     gtk_label_set_ellipsize(GTK_LABEL(m_status), PANGO_ELLIPSIZE_END);
     gtk_style_context_add_class(gtk_widget_get_style_context(m_status), "statusbar");
     gtk_box_pack_start(GTK_BOX(m_box), m_status, FALSE, FALSE, 0);
-}
-
-GdkPixbuf* App::app_icon(int size) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GdkPixbuf* picture = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, icon_data::PNG, sizeof icon_data::PNG, nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    if (ok) picture = gdk_pixbuf_loader_get_pixbuf(loader);
-    GdkPixbuf* out = nullptr;
-    if (picture)
-        out = size < 1 ? GDK_PIXBUF(g_object_ref(picture))
-                       : gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR);
-    g_object_unref(loader);
-    return out;
 }
 
 GtkWidget* App::build_tabs() {

@@ -144,6 +144,20 @@ GtkWidget* Header::build(const Palette& palette, load::CpuLoad* load) {
     return m_area;
 }
 
+GdkPixbuf* Header::logo(int size) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbuf* picture = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, icon_data::PNG, icon_data::PNG_SIZE, nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    if (ok) picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    GdkPixbuf* out = nullptr;
+    if (picture)
+        out = size < 1 ? GDK_PIXBUF(g_object_ref(picture))
+                       : gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR);
+    g_object_unref(loader);
+    return out;
+}
+
 void Header::set_subtitle(const std::string& s) {
     if (s == m_subtitle) return;
     m_subtitle = s;
@@ -484,12 +498,7 @@ void Header::draw_logo(cairo_t* cr, double x, double y, double size) {
     const int px = static_cast<int>(size) * scale;
     if (m_logo && m_logo_px != px) free_surface(m_logo);
     if (!m_logo && px > 0 && px != m_logo_failed_px) {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        bool ok = gdk_pixbuf_loader_write(loader, icon_data::PNG, icon_data::PNG_SIZE, nullptr);
-        ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-        GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-        GdkPixbuf* scaled = picture ? gdk_pixbuf_scale_simple(picture, px, px, GDK_INTERP_BILINEAR) : nullptr;
-        if (scaled) {
+        if (GdkPixbuf* scaled = logo(px)) {
             m_logo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
             cairo_t* c = cairo_create(m_logo);
             gdk_cairo_set_source_pixbuf(c, scaled, 0, 0);
@@ -502,7 +511,6 @@ void Header::draw_logo(cairo_t* cr, double x, double y, double size) {
             // The picture is built in: what fails once fails every time.
             m_logo_failed_px = px;
         }
-        g_object_unref(loader);
     }
     if (!m_logo) return;
     cairo_save(cr);

@@ -49,6 +49,10 @@ public:
     // Harmless before build.
     void set_palette(const Palette& p);
 
+    // The logo, scaled to `size` px (below 1: as stored, 128 px); a new
+    // reference the caller releases, or null when it cannot be decoded.
+    static GdkPixbuf* logo(int size);
+
     // GLib timer callback: one animation step (history, smoothed load,
     // scroll offset) and a redraw. Always TRUE.
     static gboolean on_animate(gpointer self);

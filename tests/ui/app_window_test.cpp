@@ -52,7 +52,7 @@ struct AppTest {
     void elevate() { app.action_elevate(); }
     std::string report_text() const { return app.report_text(); }
     Header& header = app.m_header;
-    static GdkPixbuf* app_icon(int size) { return App::app_icon(size); }
+    static GdkPixbuf* app_icon(int size) { return Header::logo(size); }
     void set_status(const std::string& s) { app.set_status(s); }
     // Without the tick, status messages stay until the test reads them.
     void stop_tick() {
