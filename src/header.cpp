@@ -39,8 +39,6 @@ constexpr double LOGO_SHADOW_RIGHT = LOGO_LEFT + 1.5 + LOGO_SIZE;  // right edge
 // The product name, in the three runs of the wordmark.
 constexpr const char* RUNS[3] = {"Cor", "vel", "la"};
 
-void source(cairo_t* cr, const Rgb& c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
-
 // Sets font and text on the layout; a layout that holds them already is
 // left as it is (and is not laid out again).
 void set_text(PangoLayout* layout, const std::string& font, const std::string& text) {
@@ -59,7 +57,7 @@ double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, cons
     set_text(layout, font, text);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
-    source(cr, c, alpha);
+    ui::set_color(cr, c, alpha);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     if (ink_right && ink.width > 0) *ink_right = std::max(*ink_right, x + ink.x + ink.width);
@@ -70,11 +68,11 @@ double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, cons
 void via(cairo_t* cr, double x, double y, double r) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-    source(cr, COPPER, 0.95);
+    ui::set_color(cr, COPPER, 0.95);
     cairo_fill(cr);
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, 0.45 * r, 0, 2 * M_PI);
-    source(cr, HOLE, 1);
+    ui::set_color(cr, HOLE, 1);
     cairo_fill(cr);
 }
 
@@ -234,7 +232,7 @@ gboolean Header::on_draw(GtkWidget* w, cairo_t* cr, gpointer self) {
     cairo_rectangle(cr, 0, 0, h->m_cache_used_w, height);
     cairo_fill(cr);
     cairo_rectangle(cr, h->m_cache_used_w, height - 2, width - h->m_cache_used_w, 2);
-    source(cr, EDGE, 0.9);
+    ui::set_color(cr, EDGE, 0.9);
     cairo_fill(cr);
 
     const double g = std::min(0.3 * width, 300.0);
@@ -331,7 +329,7 @@ void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
         cairo_set_source(g, fill);
         cairo_mask_surface(g, m_curve_fill, gx, gy);
         cairo_pattern_destroy(fill);
-        source(g, c, CURVE_ALPHA);
+        ui::set_color(g, c, CURVE_ALPHA);
         cairo_mask_surface(g, m_curve_line, gx, gy);
     }
     // The texts keep their layouts: a percentage or label as before is not
@@ -391,7 +389,7 @@ cairo_surface_t* Header::pcb_tile(cairo_t* target, int h) {
         } else {
             alpha = 0.5 + 0.35 * rnd(), width = 1.8;
         }
-        source(cr, colour, alpha);
+        ui::set_color(cr, colour, alpha);
         cairo_set_line_width(cr, width);
         cairo_move_to(cr, -3, y);
         const int steps = rnd() < 0.5 ? 4 : 3;
@@ -417,7 +415,7 @@ cairo_surface_t* Header::pcb_tile(cairo_t* target, int h) {
             const double sx = 60 + 480 * rnd();
             const double len = 10 + 14 * rnd();
             const double side = y >= h / 2.0 ? -1 : 1;
-            source(cr, colour, alpha);
+            ui::set_color(cr, colour, alpha);
             cairo_set_line_width(cr, 1.8);
             cairo_move_to(cr, sx, y);
             cairo_line_to(cr, sx + 0.6 * len, y + 0.6 * side * len);
@@ -430,14 +428,14 @@ cairo_surface_t* Header::pcb_tile(cairo_t* target, int h) {
     // Two chips: two rows of five pins and an outline.
     for (int b = 0; b < 2; ++b) {
         const double a = 150 + 330 * b, by = 0.3 * h + 0.34 * h * b;
-        source(cr, COPPER, 0.9);
+        ui::set_color(cr, COPPER, 0.9);
         for (int i = 0; i < 5; ++i) {
             ui::rounded_rect(cr, a + 15 * i, by, 7.5, 4.5, 1.5);
             ui::rounded_rect(cr, a + 15 * i, by + 15, 7.5, 4.5, 1.5);
         }
         cairo_fill(cr);
         cairo_rectangle(cr, a - 5, by - 4, 80, 27.5);
-        source(cr, COPPER, 0.35);
+        ui::set_color(cr, COPPER, 0.35);
         cairo_set_line_width(cr, 1.2);
         cairo_stroke(cr);
     }
@@ -486,7 +484,7 @@ double Header::paint_wordmark(cairo_t* cr, int w, int h) {
     }
 
     cairo_rectangle(cr, 0, h - 2, w, 2);
-    source(cr, EDGE, 0.9);
+    ui::set_color(cr, EDGE, 0.9);
     cairo_fill(cr);
     g_object_unref(layout);
     return right;
@@ -533,7 +531,7 @@ void Header::draw_history(cairo_t* cr, double x, double y, double w, double h, P
         cairo_set_source(cr, fill);
         cairo_fill_preserve(cr);
         cairo_pattern_destroy(fill);
-        source(cr, c, CURVE_ALPHA);
+        ui::set_color(cr, c, CURVE_ALPHA);
         cairo_set_line_width(cr, CURVE_LINE_W);
         cairo_stroke(cr);
         cairo_restore(cr);
@@ -543,9 +541,9 @@ void Header::draw_history(cairo_t* cr, double x, double y, double w, double h, P
 
 void Header::graph_panel(cairo_t* cr, double x, double y, double w, double h) {
     ui::rounded_rect(cr, x, y, w, h, 4);
-    source(cr, PANEL_GREEN, 0.86);
+    ui::set_color(cr, PANEL_GREEN, 0.86);
     cairo_fill_preserve(cr);
-    source(cr, LIME, 0.35);
+    ui::set_color(cr, LIME, 0.35);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
 }
