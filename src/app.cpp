@@ -98,9 +98,10 @@ void App::rebuild_pages() {
     if (index < 0 || index >= static_cast<int>(m_tabs.size())) index = 0;
     select_tab(index);
 
-    m_header.set_subtitle(m_cpu.headline.empty() ? probe::machine_line() : m_cpu.headline);
+    m_machine = probe::machine_line();
+    m_header.set_subtitle(m_cpu.headline.empty() ? m_machine : m_cpu.headline);
     m_header.set_cpu_count(static_cast<int>(g_get_num_processors()));
-    set_status(probe::machine_line());
+    set_status(m_machine);
 }
 
 void App::apply_language(const std::string& code) {

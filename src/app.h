@@ -144,6 +144,7 @@ private:
     ui::Context m_ctx;               // palette, sources switch, load, live labels
     load::CpuLoad m_load;
 
+    std::string m_machine;           // probe::machine_line() at the last page build; starts the status line
     int m_page_index = 0;            // index into m_tabs of the tab shown
     guint m_timer = 0;               // the 1000 ms tick
     guint m_portal_sub = 0;          // colour-scheme watch

@@ -190,7 +190,7 @@ void App::tick() {
         const probe::Stat& s = *entry.first;
         ui::set_label_text(entry.second, s.live == "stat.load" ? load : s.value);
     }
-    std::string status = probe::machine_line();
+    std::string status = m_machine;
     if (t >= 0) status += std::string("   ·   ") + tr("monitor.cpu") + " " + load;
     set_status(status);
     if (m_stack) gtk_widget_queue_draw(m_stack);
