@@ -251,12 +251,6 @@ struct CardDraw {
     const probe::Card* card = nullptr;
     const Context* ctx = nullptr;
 };
-using CoresDraw = CardDraw;
-using CacheDraw = CardDraw;
-using UsageDraw = CardDraw;
-using VulnDraw = CardDraw;
-using ChipsDraw = CardDraw;
-using TopoDraw = CardDraw;
 
 // The layout function of a kind; a kind outside the list lays out nothing.
 CardLayout layout_of(HeightRule::Kind kind);
