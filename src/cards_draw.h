@@ -246,10 +246,12 @@ struct HeightRule {
     guint pending = 0;          // idle that sets the new height request, 0 when none
     int pending_h = 0;          // the height it sets
 };
-// The draw data of every drawn kind: the card and the context.
+// The draw data of a drawing area: the card, the context and the layout
+// function of the card's kind (layout_of).
 struct CardDraw {
     const probe::Card* card = nullptr;
     const Context* ctx = nullptr;
+    CardLayout layout = nullptr;
 };
 
 // The layout function of a kind; a kind outside the list lays out nothing.
@@ -270,13 +272,8 @@ GtkWidget* drawing_card(const probe::Card& card, const Context& ctx, HeightRule:
 // idle callback right after the allocation (never twice for one height).
 void on_size_allocate(GtkWidget* w, GdkRectangle* alloc, gpointer data);
 
-// "draw" handlers, data: the area's CardDraw. Each lays its card out at the
-// allocated width and paints it; all return FALSE.
-gboolean on_draw_chips(GtkWidget* w, cairo_t* cr, gpointer data);
-gboolean on_draw_vulns(GtkWidget* w, cairo_t* cr, gpointer data);
-gboolean on_draw_caches(GtkWidget* w, cairo_t* cr, gpointer data);
-gboolean on_draw_usage(GtkWidget* w, cairo_t* cr, gpointer data);
-gboolean on_draw_cores(GtkWidget* w, cairo_t* cr, gpointer data);
-gboolean on_draw_topo(GtkWidget* w, cairo_t* cr, gpointer data);
+// "draw" handler of a drawing area, data: its CardDraw. Lays the card out
+// at the allocated width and paints it; returns FALSE.
+gboolean on_draw_card(GtkWidget* w, cairo_t* cr, gpointer data);
 
 }  // namespace ui

@@ -166,15 +166,6 @@ namespace {
 
 Drawing layout_nothing(const probe::Card&, const Context&, PangoLayout*, double) { return {}; }
 
-gboolean draw_with(GtkWidget* w, cairo_t* cr, gpointer data, CardLayout layout_fn) {
-    auto* d = static_cast<CardDraw*>(data);
-    PangoLayout* layout = card_text_layout(w);
-    Drawing drawing = layout_fn(*d->card, *d->ctx, layout, gtk_widget_get_allocated_width(w));
-    paint(cr, layout, drawing);
-    g_object_unref(layout);
-    return FALSE;
-}
-
 void free_height_rule(gpointer data, GClosure*) {
     auto* rule = static_cast<HeightRule*>(data);
     if (rule->pending) g_source_remove(rule->pending);
@@ -233,29 +224,22 @@ void on_size_allocate(GtkWidget* w, GdkRectangle* alloc, gpointer data) {
     }
 }
 
-gboolean on_draw_chips(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_chips_card); }
-gboolean on_draw_vulns(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_vulns); }
-gboolean on_draw_caches(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_caches); }
-gboolean on_draw_usage(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_usage); }
-gboolean on_draw_cores(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_cores); }
-gboolean on_draw_topo(GtkWidget* w, cairo_t* cr, gpointer data) { return draw_with(w, cr, data, layout_topo); }
+gboolean on_draw_card(GtkWidget* w, cairo_t* cr, gpointer data) {
+    auto* d = static_cast<CardDraw*>(data);
+    PangoLayout* layout = card_text_layout(w);
+    Drawing drawing = d->layout(*d->card, *d->ctx, layout, gtk_widget_get_allocated_width(w));
+    paint(cr, layout, drawing);
+    g_object_unref(layout);
+    return FALSE;
+}
 
 GtkWidget* drawing_card(const probe::Card& card, const Context& ctx, HeightRule::Kind kind) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_set_hexpand(area, TRUE);
     g_signal_connect_data(area, "size-allocate", G_CALLBACK(on_size_allocate), new HeightRule{&card, kind, &ctx},
                           free_height_rule, GConnectFlags(0));
-    gboolean (*painter)(GtkWidget*, cairo_t*, gpointer) = on_draw_cores;
-    switch (kind) {
-        case HeightRule::Kind::Cores: painter = on_draw_cores; break;
-        case HeightRule::Kind::Caches: painter = on_draw_caches; break;
-        case HeightRule::Kind::Usage: painter = on_draw_usage; break;
-        case HeightRule::Kind::Vulns: painter = on_draw_vulns; break;
-        case HeightRule::Kind::Chips: painter = on_draw_chips; break;
-        case HeightRule::Kind::Diagram: painter = on_draw_topo; break;
-    }
-    g_signal_connect_data(area, "draw", G_CALLBACK(painter), new CardDraw{&card, &ctx}, free_card_draw,
-                          GConnectFlags(0));
+    g_signal_connect_data(area, "draw", G_CALLBACK(on_draw_card), new CardDraw{&card, &ctx, layout_of(kind)},
+                          free_card_draw, GConnectFlags(0));
     return area;
 }
 
