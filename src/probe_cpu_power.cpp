@@ -58,9 +58,11 @@ double cpu_temperature(std::string* label_out) {
         if (!is_cpu_sensor(name)) continue;
         // AMD's Tctl is a control value that carries an offset on some
         // models; k10temp (temp2) and zenpower (temp1) then give the real
-        // die temperature as Tdie beside it, and Tctl is passed over.
-        bool skip_tctl = (name == "k10temp" && util::read_file(dir + "/temp2_label") == "Tdie") ||
-                         (name == "zenpower" && util::read_file(dir + "/temp1_label") == "Tdie");
+        // die temperature as Tdie beside it, and Tctl is passed over. That
+        // channel's label, read here, serves the loop below as well.
+        int tdie = name == "k10temp" ? 2 : name == "zenpower" ? 1 : 0;
+        std::string tdie_label = tdie ? util::read_file(dir + "/temp" + std::to_string(tdie) + "_label") : "";
+        bool skip_tctl = tdie_label == "Tdie";
         double best = -300;
         std::string label;
         for (int j = 1; j <= TEMP_CHANNELS; ++j) {
@@ -68,7 +70,7 @@ double cpu_temperature(std::string* label_out) {
             double v = 0;
             if (!sensors::parse_value(sensors::Kind::Temperature, util::read_file(base + "_input"), v)) continue;
             if (v <= best) continue;
-            std::string l = util::read_file(base + "_label");
+            std::string l = j == tdie ? tdie_label : util::read_file(base + "_label");
             if (skip_tctl && l == "Tctl") continue;
             best = v;
             label = l.empty() ? name : l;
