@@ -221,10 +221,9 @@ Device::ClockLevels read_dpm(const std::string& path, const char* label) {
     return c;
 }
 
-// The marked level of a DPM clock file in kHz (0 when none is marked), and
+// The marked level of a DPM clock table in kHz (0 when none is marked), and
 // its highest level in kHz through max_khz (0 without levels).
-uint32_t parse_dpm_active(const std::string& path, uint32_t& max_khz) {
-    Device::ClockLevels c = read_dpm(path, "");
+uint32_t dpm_active_khz(const Device::ClockLevels& c, uint32_t& max_khz) {
     uint32_t highest = c.mhz.empty() ? 0 : *std::max_element(c.mhz.begin(), c.mhz.end());
     max_khz = mhz_to_khz(highest);
     return mhz_to_khz(c.active_mhz);
@@ -250,6 +249,37 @@ void read_hwmon(Device& d) {
         if (!p.empty()) d.power_w = finite_or(util::to_double(p, 0), 0) / 1e6;  // µW
         if (d.temperature_c > -300) break;
     }
+}
+
+// refresh_live with the engine clock table (pp_dpm_sclk) already read.
+void fill_live(Device& d, const Device::ClockLevels& sclk) {
+    std::string cp = card_path(d.card), base = cp + "/device";
+    if (d.driver == "amdgpu") refresh_amdgpu(d);
+
+    if (d.busy_percent < 0) {
+        std::string t = util::read_file(base + "/gpu_busy_percent");
+        int64_t v = util::to_i64(t, 0);
+        v = std::max<int64_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()),
+                              std::numeric_limits<int32_t>::min());
+        d.busy_percent = t.empty() ? -1 : static_cast<int32_t>(v);
+    }
+    if (d.vram_used == 0) d.vram_used = util::to_u64(util::read_file(base + "/mem_info_vram_used"), 0);
+
+    uint32_t cur = d.cur_khz, max = 0;
+    // the marked DPM level, and the highest also when the driver gave the clock
+    uint32_t marked = dpm_active_khz(sclk, max);
+    if (cur == 0) cur = marked;
+    if (cur == 0) {  // Intel: no marked level, no driver value
+        std::string c = util::read_file(cp + "/gt_cur_freq_mhz");
+        if (!c.empty()) cur = mhz_to_khz(util::to_u64(c, 0));
+        std::string m = util::read_file(cp + "/gt_max_freq_mhz");
+        if (!m.empty()) max = mhz_to_khz(util::to_u64(m, 0));
+    }
+    d.cur_khz = cur;
+    if (max != 0) d.sysfs_max_khz = max;
+    // the memory clock comes from the driver only
+
+    if (d.temperature_c <= -300 || d.power_w < 0) read_hwmon(d);
 }
 
 // ---- Enumeration ----------------------------------------------------------------
@@ -309,7 +339,10 @@ Device read_card(const std::string& card, const hw::Ids& ids) {
 
     read_clock_tables(d, base);
     read_connectors(d);
-    refresh_live(d);
+    // the engine clock table just read (a file without levels gives none)
+    auto sclk = std::find_if(d.clocks.begin(), d.clocks.end(),
+                             [](const Device::ClockLevels& c) { return c.label == "sclk"; });
+    fill_live(d, sclk != d.clocks.end() ? *sclk : Device::ClockLevels());
     // sysfs has the last word on the totals, also over the driver's answer
     d.vram_total = util::to_u64(util::read_file(base + "/mem_info_vram_total"), 0);
     d.gtt_total = util::to_u64(util::read_file(base + "/mem_info_gtt_total"), 0);
@@ -356,34 +389,6 @@ std::string display_name(const Device& d) {
     return util::to_hex(d.vendor_id, 4) + ":" + util::to_hex(d.device_id, 4);
 }
 
-void refresh_live(Device& d) {
-    std::string cp = card_path(d.card), base = cp + "/device";
-    if (d.driver == "amdgpu") refresh_amdgpu(d);
-
-    if (d.busy_percent < 0) {
-        std::string t = util::read_file(base + "/gpu_busy_percent");
-        int64_t v = util::to_i64(t, 0);
-        v = std::max<int64_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()),
-                              std::numeric_limits<int32_t>::min());
-        d.busy_percent = t.empty() ? -1 : static_cast<int32_t>(v);
-    }
-    if (d.vram_used == 0) d.vram_used = util::to_u64(util::read_file(base + "/mem_info_vram_used"), 0);
-
-    uint32_t cur = d.cur_khz, max = 0;
-    // the marked DPM level, and the highest also when the driver gave the clock
-    uint32_t marked = parse_dpm_active(base + "/pp_dpm_sclk", max);
-    if (cur == 0) cur = marked;
-    if (cur == 0) {  // Intel: no marked level, no driver value
-        std::string c = util::read_file(cp + "/gt_cur_freq_mhz");
-        if (!c.empty()) cur = mhz_to_khz(util::to_u64(c, 0));
-        std::string m = util::read_file(cp + "/gt_max_freq_mhz");
-        if (!m.empty()) max = mhz_to_khz(util::to_u64(m, 0));
-    }
-    d.cur_khz = cur;
-    if (max != 0) d.sysfs_max_khz = max;
-    // the memory clock comes from the driver only
-
-    if (d.temperature_c <= -300 || d.power_w < 0) read_hwmon(d);
-}
+void refresh_live(Device& d) { fill_live(d, read_dpm(card_path(d.card) + "/device/pp_dpm_sclk", "")); }
 
 }  // namespace gpu
