@@ -66,11 +66,12 @@ std::string place_of(const std::string& dir, const std::string& name, int& rank)
 
     if (key_s == "tree.storage") {
         std::string model = util::read_file(dir + "/device/model");
-        std::vector<std::string> ns = util::list_dir(dir + "/device", "nvme");
-        if (!model.empty())
+        if (!model.empty()) {
             place += " " + model;
-        else if (!ns.empty())
-            place += " " + ns.front();
+        } else {
+            std::vector<std::string> ns = util::list_dir(dir + "/device", "nvme");
+            if (!ns.empty()) place += " " + ns.front();
+        }
     }
     if (place.empty() && util::read_link_base(dir + "/device/subsystem") == "ieee80211") {
         place = tr("tree.wireless");
