@@ -16,10 +16,7 @@ const uint8_t MEMORY_DEVICE = 17;
 
 // Placeholders firmware writes into memory-device strings, lower case, on top
 // of the ones probe::is_placeholder knows.
-const char* const MEMORY_PLACEHOLDERS[] = {
-    "not specified", "unknown", "none", "to be filled by o.e.m.", "no module installed",
-    "empty", "not available", "default string",
-};
+const char* const MEMORY_PLACEHOLDERS[] = {"no module installed", "not available"};
 
 const char* const MEMORY_TYPES[] = {
     // 01h .. 24h; "" where the code has no name
