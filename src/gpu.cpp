@@ -295,9 +295,11 @@ void read_clock_tables(Device& d, const std::string& base) {
     }
 }
 
-void read_connectors(Device& d) {
+// `entries`: the listing of /sys/class/drm that collect() made, in natural order.
+void read_connectors(Device& d, const std::vector<std::string>& entries) {
     std::string prefix = d.card + "-";
-    for (const auto& entry : util::list_dir(DRM_CLASS, prefix)) {
+    for (const auto& entry : entries) {
+        if (!util::starts_with(entry, prefix)) continue;
         Device::Connector c;
         c.name = entry.substr(prefix.size());
         c.connected = util::read_file(DRM_CLASS + "/" + entry + "/status") == "connected";
@@ -317,7 +319,7 @@ bool decide_integrated(const Device& d) {
     return d.driver == "i915" || d.driver == "xe";
 }
 
-Device read_card(const std::string& card, const hw::Ids& ids) {
+Device read_card(const std::string& card, const hw::Ids& ids, const std::vector<std::string>& entries) {
     std::string base = card_path(card) + "/device";
     Device d;
     d.card = card;
@@ -338,7 +340,7 @@ Device read_card(const std::string& card, const hw::Ids& ids) {
         query_i915(d);
 
     read_clock_tables(d, base);
-    read_connectors(d);
+    read_connectors(d, entries);
     // the engine clock table just read (a file without levels gives none)
     auto sclk = std::find_if(d.clocks.begin(), d.clocks.end(),
                              [](const Device::ClockLevels& c) { return c.label == "sclk"; });
@@ -366,10 +368,12 @@ std::vector<Device> collect() {
     std::vector<Device> out;
     if (!util::is_dir(DRM_CLASS)) return out;
     const hw::Ids& ids = hw::Ids::instance();
-    for (const auto& card : util::list_dir(DRM_CLASS, "card")) {
+    // one listing: the adapters, and their connectors (card0-DP-1) as well
+    const std::vector<std::string> entries = util::list_dir(DRM_CLASS, "card");
+    for (const auto& card : entries) {
         if (card.find('-') != std::string::npos) continue;  // a connector
         if (!util::is_dir(card_path(card) + "/device")) continue;
-        out.push_back(read_card(card, ids));
+        out.push_back(read_card(card, ids, entries));
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Device& a, const Device& b) { return a.integrated && !b.integrated; });
