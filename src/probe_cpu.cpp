@@ -306,15 +306,20 @@ void refresh_live_cpu(Page& page) {
         hi = std::max(hi, khz);
         lo = lo == 0 ? khz : std::min(lo, khz);
     };
+    std::set<int32_t> tiled;
     for (Card& card : page.cards) {
         if (card.kind != CardKind::Cores) continue;
         for (Core& c : card.cores) {
             c.cur_khz = topo::cur_khz(c.index);
             take(c.cur_khz);
+            tiled.insert(c.index);
         }
     }
+    // Without a frequency from the tiles, the online processors; the tiles'
+    // own files were read just now.
     if (hi == 0)
-        for (int32_t c : topo::parse_cpu_list(util::read_file(cpu::CPU_DIR + "/online"))) take(topo::cur_khz(c));
+        for (int32_t c : topo::parse_cpu_list(util::read_file(cpu::CPU_DIR + "/online")))
+            if (!tiled.count(c)) take(topo::cur_khz(c));
 
     double t = cpu_temperature(nullptr);
     sample_rapl();
