@@ -330,8 +330,14 @@ void refresh_live_cpu(Page& page) {
         if (s.live == "stat.temp" && t > -300) s.value = util::fmt_double(t, 0);
     }
 
+    // Collecting the adapters reads every graphics card's files and asks its
+    // driver: only when a row shows one of the integrated adapter's values.
+    bool igpu_rows = false;
+    for (const Card& card : page.cards)
+        for (const Row& r : card.rows)
+            igpu_rows = igpu_rows || r.live == "gpu.freq" || r.live == "gpu.busy" || r.live == "soc.power";
     gpu::Device igpu;
-    bool have_igpu = find_igpu(igpu);
+    bool have_igpu = igpu_rows && find_igpu(igpu);
     for (Card& card : page.cards)
         for (Row& r : card.rows) {
             const std::string& key = r.live;
