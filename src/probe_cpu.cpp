@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "gpu.h"
@@ -83,6 +84,12 @@ std::vector<CpuInfoBlock> read_cpuinfo() { return parse_cpuinfo(util::read_lines
 
 std::string uname_machine() { return g_machine(); }
 void set_machine_source(MachineSource source) { g_machine = source ? source : system_machine; }
+
+const Freq& Build::freq_of(int32_t cpu) const {
+    static const Freq none;
+    auto it = freq.find(cpu);
+    return it == freq.end() ? none : it->second;
+}
 
 bool smt_active(const Build& b) {
     std::string active = util::read_file(CPU_DIR + "/smt/active");
@@ -167,6 +174,7 @@ namespace {
 
 using cpu::Build;
 using cpu::CpuInfoBlock;
+using cpu::Freq;
 
 const CpuInfoBlock& empty_block() {
     static const CpuInfoBlock b;
@@ -213,6 +221,16 @@ std::string subline_of(const Build& b) {
     return util::join(parts, "   \u00b7   ");
 }
 
+Freq read_freq(int32_t cpu) {
+    std::string d = topo::cpu_path(cpu, "cpufreq");
+    Freq f;
+    f.cur_khz = cpu::number_in(d + "/scaling_cur_freq");
+    f.min_khz = cpu::number_in(d + "/cpuinfo_min_freq");
+    f.max_khz = cpu::number_in(d + "/cpuinfo_max_freq");
+    f.governor = util::read_file(d + "/scaling_governor");
+    return f;
+}
+
 // The first integrated graphics adapter, if any.
 bool find_igpu(gpu::Device& out) {
     for (gpu::Device& d : gpu::collect())
@@ -249,6 +267,9 @@ Page collect_cpu(int socket) {
     bool one = t.by_package.size() > 1 && socket >= 0 && t.by_package.count(socket);
     b.package = one ? socket : -1;
     b.scope = one ? t.by_package.at(socket) : t.present;
+    for (const std::vector<int32_t>& cpus : {std::cref(t.online), std::cref(b.scope)})
+        for (int32_t c : cpus)
+            if (!b.freq.count(c)) b.freq.emplace(c, read_freq(c));
 
     CpuInfoBlock blk = page_block(blocks, b.scope);
     b.block = &blk;
@@ -270,7 +291,7 @@ Page collect_cpu(int socket) {
     if (b.n_cores) stat("f.cores_physical", util::fmt_int(b.n_cores), "", "");
     if (b.n_threads) stat("f.threads_logical", util::fmt_int(b.n_threads), "", "");
     uint64_t peak = 0;
-    for (int32_t c : t.online) peak = std::max(peak, topo::cur_khz(c));
+    for (int32_t c : t.online) peak = std::max(peak, b.freq_of(c).cur_khz);
     if (peak) stat("f.freq_current", util::fmt_khz(peak), "", "stat.freq");
     double temp = cpu_temperature(nullptr);
     if (temp > -300) stat("f.temperature", util::fmt_double(temp, 0), "\u00b0C", "stat.temp");

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,14 @@ struct CpuInfoBlock {
 std::vector<CpuInfoBlock> read_cpuinfo();
 std::vector<CpuInfoBlock> parse_cpuinfo(const std::vector<std::string>& lines);
 
+// The cpufreq values of one processor; 0 or empty when absent.
+struct Freq {
+    uint64_t cur_khz = 0;  // scaling_cur_freq
+    uint64_t min_khz = 0;  // cpuinfo_min_freq
+    uint64_t max_khz = 0;  // cpuinfo_max_freq
+    std::string governor;  // scaling_governor
+};
+
 // Everything the cards of one build share; filled by collect_cpu.
 struct Build {
     topo::Topo topo;                 // the machine's processors, packages and cores
@@ -60,6 +69,11 @@ struct Build {
     unsigned n_cores = 0;            // physical cores of the selection
     unsigned n_threads = 0;          // logical processors of the selection
     unsigned n_placed = 0;           // of those, the ones whose core is known
+    // cpufreq values of the online and the selected processors, read once for
+    // the headline figure, the clock card and the cores card
+    std::map<int32_t, Freq> freq;
+    // The processor's entry of `freq`; an empty record when it has none.
+    const Freq& freq_of(int32_t cpu) const;
 };
 
 // ---- Cards, in page order (each may come back empty) ----

@@ -203,7 +203,7 @@ Card cores_card(const Build& b) {
     std::map<int32_t, uint64_t> peak;
     bool freqs = false;
     for (int32_t cpu : b.scope) {
-        peak[cpu] = number_in(topo::cpu_path(cpu, "cpufreq/cpuinfo_max_freq"));
+        peak[cpu] = b.freq_of(cpu).max_khz;
         freqs = freqs || peak[cpu] != 0;
     }
     uint64_t best = 0, worst = 0;
@@ -221,10 +221,11 @@ Card cores_card(const Build& b) {
 
     card.cores = topo::core_tiles(t, b.scope);
     for (Core& c : card.cores) {
-        std::string d = topo::cpu_path(c.index, "cpufreq");
-        c.min_khz = number_in(d + "/cpuinfo_min_freq");
-        c.max_khz = number_in(d + "/cpuinfo_max_freq");
-        c.governor = util::read_file(d + "/scaling_governor");
+        const Freq& f = b.freq_of(c.index);
+        c.cur_khz = f.cur_khz;
+        c.min_khz = f.min_khz;
+        c.max_khz = f.max_khz;
+        c.governor = f.governor;
         uint64_t v = peak[c.index];
         if (hybrid && v) c.kind = efficient(v) ? "E" : "P";
     }

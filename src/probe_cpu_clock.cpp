@@ -34,17 +34,15 @@ Card clock_card(const Build& b) {
     std::set<std::string> governors, drivers;
     for (int32_t cpu : b.topo.online) {
         std::string d = topo::cpu_path(cpu, "cpufreq");
-        uint64_t cur = number_in(d + "/scaling_cur_freq");
-        if (cur) {
-            cur_min = cur_min ? std::min(cur_min, cur) : cur;
-            cur_max = std::max(cur_max, cur);
+        const Freq& f = b.freq_of(cpu);
+        if (f.cur_khz) {
+            cur_min = cur_min ? std::min(cur_min, f.cur_khz) : f.cur_khz;
+            cur_max = std::max(cur_max, f.cur_khz);
         }
-        uint64_t mn = number_in(d + "/cpuinfo_min_freq");
-        if (mn) hw_min = hw_min ? std::min(hw_min, mn) : mn;
-        hw_max = std::max(hw_max, number_in(d + "/cpuinfo_max_freq"));
+        if (f.min_khz) hw_min = hw_min ? std::min(hw_min, f.min_khz) : f.min_khz;
+        hw_max = std::max(hw_max, f.max_khz);
         base = std::max(base, number_in(d + "/base_frequency"));
-        std::string gov = util::read_file(d + "/scaling_governor");
-        if (!gov.empty()) governors.insert(gov);
+        if (!f.governor.empty()) governors.insert(f.governor);
         std::string drv = util::read_file(d + "/scaling_driver");
         if (!drv.empty()) drivers.insert(drv);
     }

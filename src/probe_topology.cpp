@@ -349,10 +349,13 @@ std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope) {
         c.online = t.is_online(cpu);
         auto k = t.core_key.find(cpu);
         c.first_thread = k == t.core_key.end() || seen_core.insert(k->second).second;
-        c.cur_khz = cur_khz(cpu);
         tiles.push_back(std::move(c));
     }
     return tiles;
+}
+
+void read_cur_khz(std::vector<Core>& tiles) {
+    for (Core& c : tiles) c.cur_khz = cur_khz(c.index);
 }
 
 namespace {
@@ -565,6 +568,7 @@ Card cores_card(const Topo& t, const std::vector<int32_t>& scope) {
     card.kind = CardKind::Cores;
     card.wide = true;
     card.cores = core_tiles(t, scope);
+    read_cur_khz(card.cores);
     return card;
 }
 
@@ -661,10 +665,8 @@ Page collect_topology(int package) {
 }
 
 void refresh_live_topology(Page& page) {
-    for (Card& card : page.cards) {
-        if (card.kind != CardKind::Cores) continue;
-        for (Core& c : card.cores) c.cur_khz = topo::cur_khz(c.index);
-    }
+    for (Card& card : page.cards)
+        if (card.kind == CardKind::Cores) topo::read_cur_khz(card.cores);
 }
 
 }  // namespace probe

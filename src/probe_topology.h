@@ -107,11 +107,13 @@ unsigned count_placed(const Topo& t, const std::vector<int32_t>& cpus);
 // No options with fewer than two packages.
 Selector package_selector(const Topo& t, int package);
 // One Cores-card tile per processor of `scope`, in scope order: package and
-// core id from the snapshot (-1 when unknown), online state, the current
-// frequency (scaling_cur_freq, 0 when absent), and first_thread for the first
-// processor of each known core; a processor of no known core is nobody's
-// second thread.
+// core id from the snapshot (-1 when unknown), online state, and first_thread
+// for the first processor of each known core; a processor of no known core is
+// nobody's second thread. The frequencies are left 0 for the page to fill
+// (read_cur_khz, or values it has read already).
 std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope);
+// Sets every tile's cur_khz from its processor's scaling_cur_freq.
+void read_cur_khz(std::vector<Core>& tiles);
 
 // The diagram's tree of the processors `scope` (in that order). `caches`
 // holds the cache directories of the scope's processors (read_caches); a
