@@ -2,21 +2,16 @@
 
 #include <cstdio>
 
-namespace {
+#include "util.h"
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 // The six digits of a colour text, or nullptr when it is none.
 const char* colour_digits(const std::string& text) {
     size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
     if (text.size() != start + 6) return nullptr;
     for (size_t i = start; i < text.size(); ++i)
-        if (hex_digit(text[i]) < 0) return nullptr;
+        if (util::hex_digit(text[i]) < 0) return nullptr;
     return text.c_str() + start;
 }
 
@@ -131,9 +126,9 @@ paned > separator { background-color: @line@; min-width: 1px; }
 bool hex_to_rgb(const std::string& text, Rgb& out) {
     const char* d = colour_digits(text);
     if (!d) return false;
-    out.r = (hex_digit(d[0]) * 16 + hex_digit(d[1])) / 255.0;
-    out.g = (hex_digit(d[2]) * 16 + hex_digit(d[3])) / 255.0;
-    out.b = (hex_digit(d[4]) * 16 + hex_digit(d[5])) / 255.0;
+    out.r = (util::hex_digit(d[0]) * 16 + util::hex_digit(d[1])) / 255.0;
+    out.g = (util::hex_digit(d[2]) * 16 + util::hex_digit(d[3])) / 255.0;
+    out.b = (util::hex_digit(d[4]) * 16 + util::hex_digit(d[5])) / 255.0;
     return true;
 }
 

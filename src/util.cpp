@@ -37,10 +37,6 @@ bool is_space_or_nul(unsigned char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_hex_digit(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 locale_t c_locale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
@@ -228,6 +224,13 @@ bool ends_with(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string strip_mnemonic(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -306,7 +309,7 @@ uint32_t parse_hex(const std::string& s, uint32_t def) {
     std::string t = trim(s);
     size_t i = 0;
     if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) i = 2;
-    if (i >= t.size() || !is_hex_digit(t[i])) return def;
+    if (i >= t.size() || hex_digit(t[i]) < 0) return def;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = strtoull_l(t.c_str() + i, &end, 16, c_locale());

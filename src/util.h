@@ -71,6 +71,9 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep);
 std::string lower(const std::string& s);
 bool starts_with(const std::string& s, const std::string& prefix);
 bool ends_with(const std::string& s, const std::string& suffix);
+// The value of one hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"); -1 for
+// any other byte.
+int hex_digit(char c);
 // A menu label without mnemonic marks: "_" dropped, "__" gives "_".
 std::string strip_mnemonic(const std::string& s);
 // Natural order: runs of digits compare by value ("cpu2" < "cpu10"), other

@@ -38,13 +38,6 @@ void fail(const std::string& what, const std::string& path) {
     throw std::runtime_error("fixture: " + what + " " + path + ": " + std::strerror(errno));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 TempDir::TempDir() {
@@ -75,8 +68,8 @@ std::string unescape(const std::string& s) {
             case '0': out += '\0'; break;
             case '\\': out += '\\'; break;
             case 'x': {
-                int hi = i + 1 < s.size() ? hex_value(s[i + 1]) : -1;
-                int lo = i + 2 < s.size() ? hex_value(s[i + 2]) : -1;
+                int hi = i + 1 < s.size() ? util::hex_digit(s[i + 1]) : -1;
+                int lo = i + 2 < s.size() ? util::hex_digit(s[i + 2]) : -1;
                 if (hi < 0 || lo < 0) throw std::runtime_error("fixture: bad \\x escape in " + s);
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "util.h"
 
@@ -58,6 +59,13 @@ TEST(UtilParse, Hex) {
         {"-1", 9}, {"0x -5", 9}, {"c0ffee tail", 0xc0ffee},
     };
     for (const auto& c : cases) EXPECT_EQ(util::parse_hex(c.text, 9), c.want) << '"' << c.text << '"';
+}
+
+TEST(UtilParse, HexDigits) {
+    const std::pair<char, int> hex[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                                        {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}, {'`', -1},
+                                        {'g', -1}, {'x', -1}, {'\0', -1}, {'\xb0', -1}};
+    for (const auto& h : hex) EXPECT_EQ(util::hex_digit(h.first), h.second) << int(h.first);
 }
 
 TEST(UtilFormat, InitialSeparatorsAreCommaAndDot) {

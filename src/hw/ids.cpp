@@ -133,18 +133,11 @@ void for_each_line(const std::string& text, Fn fn) {
     }
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Exactly n hexadecimal digits at s (the caller made sure they are there).
 bool hex_id(const char* s, size_t n, uint32_t& out) {
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i) {
-        int d = hex_digit(s[i]);
+        int d = util::hex_digit(s[i]);
         if (d < 0) return false;
         v = v << 4 | static_cast<uint32_t>(d);
     }
