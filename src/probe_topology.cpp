@@ -18,13 +18,6 @@ namespace {
 const std::string CPU_DIR = "/sys/devices/system/cpu";
 const std::string NODE_DIR = "/sys/devices/system/node";
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 std::vector<int32_t> sorted_unique(std::vector<int32_t> v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -36,7 +29,7 @@ std::vector<int32_t> cpu_dirs() {
     std::vector<int32_t> out;
     for (const std::string& name : util::list_dir(CPU_DIR, "cpu")) {
         std::string num = name.substr(3);
-        if (!all_digits(num)) continue;
+        if (!util::all_digits(num)) continue;
         int64_t v = util::to_i64(num, -1);
         if (v >= 0 && v <= INT32_MAX) out.push_back(static_cast<int32_t>(v));
         if (out.size() >= LIST_CAP) break;
@@ -278,7 +271,7 @@ Topo read_topology() {
 
     for (const std::string& name : util::list_dir(NODE_DIR, "node")) {
         std::string num = name.substr(4);
-        if (!all_digits(num)) continue;
+        if (!util::all_digits(num)) continue;
         int64_t id = util::to_i64(num, -1);
         if (id < 0 || id > INT32_MAX) continue;
         std::string dir = NODE_DIR + "/" + name;
@@ -295,7 +288,7 @@ Topo read_topology() {
             if (t.node_of.count(cpu)) continue;
             for (const std::string& name : util::list_dir(cpu_path(cpu, ""), "node")) {
                 std::string num = name.substr(4);
-                int64_t id = all_digits(num) ? util::to_i64(num, -1) : -1;
+                int64_t id = util::all_digits(num) ? util::to_i64(num, -1) : -1;
                 if (id >= 0 && id <= INT32_MAX && t.by_node.count(static_cast<int32_t>(id))) {
                     t.node_of[cpu] = static_cast<int32_t>(id);
                     break;

@@ -231,6 +231,13 @@ int hex_digit(char c) {
     return -1;
 }
 
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!is_digit(c)) return false;
+    return true;
+}
+
 std::string strip_mnemonic(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {

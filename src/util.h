@@ -74,6 +74,8 @@ bool ends_with(const std::string& s, const std::string& suffix);
 // The value of one hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"); -1 for
 // any other byte.
 int hex_digit(char c);
+// Not empty and nothing but the ASCII digits "0"-"9" (no sign, no blank).
+bool all_digits(const std::string& s);
 // A menu label without mnemonic marks: "_" dropped, "__" gives "_".
 std::string strip_mnemonic(const std::string& s);
 // Natural order: runs of digits compare by value ("cpu2" < "cpu10"), other

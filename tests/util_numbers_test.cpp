@@ -68,6 +68,13 @@ TEST(UtilParse, HexDigits) {
     for (const auto& h : hex) EXPECT_EQ(util::hex_digit(h.first), h.second) << int(h.first);
 }
 
+TEST(UtilParse, AllDigits) {
+    const std::pair<const char*, bool> digits[] = {{"0", true}, {"0123456789", true}, {"", false},
+                                                   {"-1", false}, {"+1", false}, {" 1", false},
+                                                   {"1 ", false}, {"12a", false}, {"\xd9\xa3", false}};
+    for (const auto& d : digits) EXPECT_EQ(util::all_digits(d.first), d.second) << '"' << d.first << '"';
+}
+
 TEST(UtilFormat, InitialSeparatorsAreCommaAndDot) {
     EXPECT_EQ(util::decimal_separator(), ",");
     EXPECT_EQ(util::group_separator(), ".");

@@ -71,13 +71,6 @@ std::string unescape_field(const std::string& s) {
     return out;
 }
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // A voltage as collection writes it: digits, a decimal separator ("." or ","
 // or the one in force), two digits, " V". Gives the digits before and after
 // the separator; false for any other text.
@@ -89,7 +82,7 @@ bool split_voltage(const std::string& v, std::string& whole, std::string& fracti
     if (digits == 0 || number.size() < digits + 3) return false;
     std::string sep = number.substr(digits, number.size() - digits - 2);
     fraction = number.substr(number.size() - 2);
-    if (!all_digits(fraction) || (sep != "." && sep != "," && sep != util::decimal_separator()))
+    if (!util::all_digits(fraction) || (sep != "." && sep != "," && sep != util::decimal_separator()))
         return false;
     whole = number.substr(0, digits);
     return true;
