@@ -6,14 +6,15 @@
 #include "i18n.h"
 #include "report.h"
 #include "settings.h"
+#include "util.h"
 
 int App::run(int argc, char** argv) {
     cmdline::Command cmd = cmdline::parse(argc, argv);
     switch (cmd.mode) {
         case cmdline::Mode::RootCollect: return run_root_collect();
         case cmdline::Mode::Report: return run_report(cmd);
-        case cmdline::Mode::Version: return cmdline::write_all(STDOUT_FILENO, cmdline::version_text()) ? 0 : 1;
-        case cmdline::Mode::Help: return cmdline::write_all(STDOUT_FILENO, cmdline::usage_text()) ? 0 : 1;
+        case cmdline::Mode::Version: return util::write_all(STDOUT_FILENO, cmdline::version_text()) ? 0 : 1;
+        case cmdline::Mode::Help: return util::write_all(STDOUT_FILENO, cmdline::usage_text()) ? 0 : 1;
         case cmdline::Mode::Window: break;
     }
     return run_window(argc, argv);
@@ -24,7 +25,7 @@ int App::run(int argc, char** argv) {
 int App::run_root_collect() {
     hw::RootData& data = hw::RootData::instance();
     data.collect_as_root();
-    bool written = cmdline::write_all(STDOUT_FILENO, data.serialize());
+    bool written = util::write_all(STDOUT_FILENO, data.serialize());
     return data.available && written ? 0 : 1;
 }
 

@@ -266,7 +266,7 @@ void App::action_save_report() {
     bool ok = false;
     int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        ok = cmdline::write_all(fd, report_text());
+        ok = util::write_all(fd, report_text());
         ok = ::close(fd) == 0 && ok;
     }
     set_status(I18n::instance().trf(ok ? "status.saved" : "status.save_failed", shown));

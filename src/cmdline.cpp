@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
+#include "util.h"
 #include "version.h"
 
 namespace cmdline {
@@ -51,36 +51,14 @@ std::string usage_text() {
            "  --help             diese Hilfe\n";
 }
 
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // a non-blocking descriptor handed to us: wait until it drains
-            struct pollfd pfd = {fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) return false;
-            continue;
-        }
-        return false;  // an error, or a write that took nothing
-    }
-    return true;
-}
-
 int emit_report(const Command& cmd, const std::string& text) {
-    if (!cmd.has_file) return write_all(STDOUT_FILENO, text) ? 0 : 1;
+    if (!cmd.has_file) return util::write_all(STDOUT_FILENO, text) ? 0 : 1;
     int fd = ::open(cmd.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         std::fprintf(stderr, "%s\n", cmd.file.c_str());
         return 1;
     }
-    bool ok = write_all(fd, text);
+    bool ok = util::write_all(fd, text);
     // close() is where some file systems report a failed write
     if (::close(fd) != 0 && errno != EINTR) ok = false;
     return ok ? 0 : 1;

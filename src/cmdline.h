@@ -31,10 +31,6 @@ std::string version_text();
 // The fixed usage text (in German), starting with the version line.
 std::string usage_text();
 
-// Writes all of `text` to the descriptor (retrying short writes, EINTR and,
-// on a non-blocking descriptor, EAGAIN). False on any write error.
-bool write_all(int fd, const std::string& text);
-
 // Puts the report where the command asks and returns the exit status: 0 when
 // everything was written, 1 when FILE cannot be opened (its path and a line
 // feed go to standard error, nothing else is written) or a write fails. FILE

@@ -3,7 +3,6 @@
 // written here directly, never below the fixture root of the system readers.
 #include "settings.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -116,17 +115,6 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string settings_to_text(const Settings& s) {
@@ -207,7 +195,7 @@ void SettingsStore::save() const {
     if (fd < 0) return;
     // Written out and on disk before it replaces the old file, so a full
     // disk or a crash leaves either the old settings or the new ones.
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+    bool ok = util::write_all(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(name.data(), target.c_str()) != 0) ::unlink(name.data());
 }

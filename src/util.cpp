@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <locale.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,28 @@ std::string real_path(const std::string& path) {
 
 int open_path(const std::string& path, int flags) {
     return ::open(full(path).c_str(), flags | O_CLOEXEC);
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // a non-blocking descriptor handed to us: wait until it drains
+            struct pollfd pfd = {fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        return false;  // an error, or a write that took nothing
+    }
+    return true;
 }
 
 // ---- Text ------------------------------------------------------------------

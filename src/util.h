@@ -46,6 +46,10 @@ std::string real_path(const std::string& path);
 // by ioctl; -1 on failure. The caller closes the descriptor in the same function.
 int open_path(const std::string& path, int flags);
 
+// Writes all of `text` to the descriptor (retrying short writes, EINTR and,
+// on a non-blocking descriptor, EAGAIN). False on any write error.
+bool write_all(int fd, const std::string& text);
+
 // Largest file read_file_raw reads (64 MiB); the rest is ignored.
 constexpr std::size_t MAX_FILE_BYTES = 64u << 20;
 

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 
-#include "cmdline.h"
 #include "drm_replay.h"
 #include "fixture_kit.h"
 #include "hw/nvme.h"
@@ -63,9 +62,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--root-collect") != 0) continue;
         hw::RootData& data = hw::RootData::instance();
         data.collect_as_root();
-        bool written = cmdline::write_all(1, data.serialize());
+        bool written = util::write_all(1, data.serialize());
         return data.available && written ? 0 : 1;
     }
     // never as root: the privileged data of a fixture come only from --root-collect
-    return cmdline::write_all(1, report::system_report(false)) ? 0 : 1;
+    return util::write_all(1, report::system_report(false)) ? 0 : 1;
 }
