@@ -218,6 +218,13 @@ Env::~Env() {
         ::unsetenv(m_name.c_str());
 }
 
+Separators::Separators(const std::string& decimal, const std::string& group)
+    : m_decimal(util::decimal_separator()), m_group(util::group_separator()) {
+    util::set_number_format(decimal, group);
+}
+
+Separators::~Separators() { util::set_number_format(m_decimal, m_group); }
+
 int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void*) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return -1;

@@ -100,6 +100,20 @@ private:
     std::string m_previous;
 };
 
+// Sets the number separators (util::set_number_format) for the object's
+// lifetime; the previous ones come back afterwards.
+class Separators {
+public:
+    Separators(const std::string& decimal, const std::string& group);
+    ~Separators();
+    Separators(const Separators&) = delete;
+    Separators& operator=(const Separators&) = delete;
+
+private:
+    std::string m_decimal;
+    std::string m_group;
+};
+
 // An NVMe controller recorded as a file: a device node of a fixture tree that
 // is a regular file answers the admin command with its first bytes (the log
 // page); an empty file, or anything else, fails like a node that is no NVMe

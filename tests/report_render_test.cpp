@@ -23,16 +23,7 @@ std::string T(const char* key) { return tr(key); }
 
 // English number separators for the length of a test.
 class ReportRender : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_decimal = util::decimal_separator();
-        m_group = util::group_separator();
-        util::set_number_format(".", ",");
-    }
-    void TearDown() override { util::set_number_format(m_decimal, m_group); }
-
-private:
-    std::string m_decimal, m_group;
+    fixture::Separators m_english{".", ","};
 };
 
 probe::Row row(const std::string& name, const std::string& value, bool locked = false,

@@ -15,12 +15,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Separators {
-    std::string decimal = util::decimal_separator(), group = util::group_separator();
-    Separators(const std::string& d, const std::string& g) { util::set_number_format(d, g); }
-    ~Separators() { util::set_number_format(decimal, group); }
-};
-
 Strings fields(const hw::MemoryModule& m) {
     return {m.locator,      m.bank,   m.type,      std::to_string(m.size_bytes), m.form_factor,
             m.speed,        m.configured_speed,    m.manufacturer,               m.part_number,
@@ -193,7 +187,7 @@ TEST(RootCollect, ModulesArrayAndVoltageOfTheCollectingProcess) {
     fixture::Tree t;
     t.file("/sys/firmware/dmi/tables/DMI", small_table());
     fixture::Root root(t.root());
-    Separators builtin(",", ".");
+    fixture::Separators builtin(",", ".");
     hw::RootData d;
     d.collect_as_root();
     ASSERT_EQ(d.memory.size(), 1u);
@@ -278,7 +272,7 @@ TEST(RootText, WritesOneRecordALine) {
 
 TEST(RootText, RoundTripsEveryField) {
     for (const auto& sep : {std::make_pair(",", "."), std::make_pair(".", ","), std::make_pair("\xd9\xab", "")}) {
-        Separators s(sep.first, sep.second);
+        fixture::Separators s(sep.first, sep.second);
         hw::RootData d = awkward();
         hw::RootData back;
         EXPECT_TRUE(back.parse(d.serialize()));
@@ -318,7 +312,7 @@ TEST(RootText, VoltageReachesTheWindowInItsOwnLanguage) {
     fixture::Root root(t.root());
     std::string text;
     {
-        Separators child(",", ".");
+        fixture::Separators child(",", ".");
         hw::RootData c;
         c.collect_as_root();
         ASSERT_EQ(c.memory.at(0).voltage, "1,20 V");
@@ -326,19 +320,19 @@ TEST(RootText, VoltageReachesTheWindowInItsOwnLanguage) {
     }
     EXPECT_NE(text.find("|1.20 V\n"), std::string::npos) << text;
     {
-        Separators english(".", ",");
+        fixture::Separators english(".", ",");
         hw::RootData w;
         w.parse(text);
         EXPECT_EQ(w.memory.at(0).voltage, "1.20 V");
     }
     {
-        Separators german(",", ".");
+        fixture::Separators german(",", ".");
         hw::RootData w;
         w.parse(text);
         EXPECT_EQ(w.memory.at(0).voltage, "1,20 V");
     }
     // texts that are no collected voltage pass unchanged
-    Separators english(".", ",");
+    fixture::Separators english(".", ",");
     for (const char* v : {"", "1 V", "1.2 V", "1.234 V", "1;20 V", "1.20V", "x.20 V", "1.20 V "}) {
         hw::RootData d;
         hw::MemoryModule m;

@@ -5,15 +5,10 @@
 #include <limits>
 #include <utility>
 
+#include "fixture_kit.h"
 #include "util.h"
 
 namespace {
-
-// Sets the separators for one test and restores the initial ones.
-struct Separators {
-    Separators(const std::string& decimal, const std::string& group) { util::set_number_format(decimal, group); }
-    ~Separators() { util::set_number_format(",", "."); }
-};
 
 TEST(UtilParse, Unsigned) {
     struct Case {
@@ -95,7 +90,7 @@ TEST(UtilFormat, SeparatorsOfEnglishGermanAndFrench) {
         {",", "", "1234567", "-1234,5", "12,3 %"},
     };
     for (const auto& c : cases) {
-        Separators sep(c.decimal, c.group);
+        fixture::Separators sep(c.decimal, c.group);
         EXPECT_EQ(util::fmt_int(1234567), c.i);
         EXPECT_EQ(util::fmt_double(-1234.5, 1), c.d);
         EXPECT_EQ(util::fmt_percent(12.345, 1), c.p);
@@ -103,14 +98,14 @@ TEST(UtilFormat, SeparatorsOfEnglishGermanAndFrench) {
 }
 
 TEST(UtilFormat, SetNumberFormatKeepsDecimalWhenEmpty) {
-    Separators sep(".", ",");
+    fixture::Separators sep(".", ",");
     util::set_number_format("", "");
     EXPECT_EQ(util::decimal_separator(), ".");
     EXPECT_EQ(util::fmt_int(1234567), "1234567");
 }
 
 TEST(UtilFormat, Grouping) {
-    Separators sep(".", ",");
+    fixture::Separators sep(".", ",");
     EXPECT_EQ(util::fmt_int(0), "0");
     EXPECT_EQ(util::fmt_int(123), "123");
     EXPECT_EQ(util::fmt_int(1000), "1,000");
@@ -122,7 +117,7 @@ TEST(UtilFormat, Grouping) {
 }
 
 TEST(UtilFormat, Bytes) {
-    Separators sep(".", ",");
+    fixture::Separators sep(".", ",");
     struct Case {
         uint64_t bytes;
         const char* want;
@@ -135,7 +130,7 @@ TEST(UtilFormat, Bytes) {
 }
 
 TEST(UtilFormat, BytePairs) {
-    Separators sep(".", ",");
+    fixture::Separators sep(".", ",");
     EXPECT_EQ(util::fmt_bytes_pair(512, 1000), "512 / 1,000 B");
     EXPECT_EQ(util::fmt_bytes_pair(0, 0), "0 / 0 B");
     EXPECT_EQ(util::fmt_bytes_pair(1ull << 30, 2ull << 30), "1.00 / 2.00 GiB");
@@ -144,7 +139,7 @@ TEST(UtilFormat, BytePairs) {
 }
 
 TEST(UtilFormat, Frequencies) {
-    Separators sep(".", ",");
+    fixture::Separators sep(".", ",");
     struct Case {
         uint64_t hz;
         const char* want;
