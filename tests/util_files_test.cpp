@@ -1,9 +1,11 @@
 // File readers and text helpers of util.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "fixture_kit.h"
 #include "util.h"
@@ -129,6 +131,31 @@ TEST(UtilFiles, LinksBehaveAsOnARealSystem) {
     EXPECT_EQ(util::real_path("/"), "/");
     EXPECT_EQ(util::real_path("/sys/escape"), "");  // leads out of the tree
     EXPECT_FALSE(util::path_exists("/sys/none"));
+}
+
+TEST(UtilFiles, WriteAllWaitsOnAFullNonBlockingPipeAndReportsErrors) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, 0), 0);  // only the writing end stays non-blocking
+    std::string text(1 << 20, 'x');  // many times what the pipe holds
+    for (size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('a' + i % 26);
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    });
+    EXPECT_TRUE(util::write_all(fds[1], text));
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(got, text);
+    EXPECT_FALSE(util::write_all(-1, "x"));
+    fixture::Tree t("/f = old\n");
+    int ro = ::open(t.real("/f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(ro, 0);
+    EXPECT_FALSE(util::write_all(ro, "x"));
+    ::close(ro);
 }
 
 TEST(UtilText, TrimSplitJoinCase) {
