@@ -16,13 +16,8 @@ const fixture::Tree& machine(int threads) {
     static std::map<int, std::unique_ptr<fixture::Tree>> trees;
     auto& t = trees[threads];
     if (!t) {
-        fake::Cpus f;
-        f.packages = threads >= 256 ? 4 : 1;
-        f.threads = 2;
-        f.cores = threads / f.packages / f.threads;
-        f.l3_cores = 8;
         t = std::make_unique<fixture::Tree>();
-        fake::add(*t, f);
+        fake::add(*t, fake::bench_machine(threads));
         std::string info;
         for (int c = 0; c < threads; ++c) {
             info += "processor\t: " + std::to_string(c) +

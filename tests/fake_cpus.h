@@ -26,6 +26,17 @@ struct Cpus {
     int cpu(int pkg, int core, int thread) const { return thread * packages * cores + pkg * cores + core; }
 };
 
+// The benchmarks' machine of `threads` logical processors: two threads per
+// core, an L3 cache per 8 cores, four packages from 256 processors on.
+inline Cpus bench_machine(int threads) {
+    Cpus f;
+    f.packages = threads >= 256 ? 4 : 1;
+    f.threads = 2;
+    f.cores = threads / f.packages / f.threads;
+    f.l3_cores = 8;
+    return f;
+}
+
 // Ascending numbers in the kernel's list form ("0-3,8").
 inline std::string list(const std::vector<int>& v) {
     std::string out;
