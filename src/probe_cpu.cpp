@@ -293,8 +293,8 @@ Page collect_cpu(int socket) {
     uint64_t peak = 0;
     for (int32_t c : t.online) peak = std::max(peak, b.freq_of(c).cur_khz);
     if (peak) stat("f.freq_current", util::fmt_khz(peak), "", "stat.freq");
-    double temp = cpu_temperature(nullptr);
-    if (temp > -300) stat("f.temperature", util::fmt_double(temp, 0), "\u00b0C", "stat.temp");
+    b.temperature_c = cpu_temperature(&b.temperature_label);
+    if (b.temperature_c > -300) stat("f.temperature", util::fmt_double(b.temperature_c, 0), "\u00b0C", "stat.temp");
     stat("monitor.cpu", "\u2026", "", "stat.load");
 
     gpu::Device igpu;
@@ -309,7 +309,7 @@ Page collect_cpu(int socket) {
     append(cpu::clock_card(b));
     append(cpu::power_card(b));
     append(cpu::idle_card(b));
-    append(cpu::power_draw_card(have_igpu ? &igpu : nullptr));
+    append(cpu::power_draw_card(b, have_igpu ? &igpu : nullptr));
     if (have_igpu) append(cpu::igpu_card(b, igpu));
     append(cpu::cache_card(b));
     append(cpu::cores_card(b));

@@ -72,6 +72,8 @@ struct Build {
     // cpufreq values of the online and the selected processors, read once for
     // the headline figure, the clock card and the cores card
     std::map<int32_t, Freq> freq;
+    double temperature_c = -300;     // the processor's sensor; -300 none
+    std::string temperature_label;   // that sensor's channel label or name
     // The processor's entry of `freq`; an empty record when it has none.
     const Freq& freq_of(int32_t cpu) const;
 };
@@ -83,7 +85,7 @@ Card clock_card(const Build& b);
 Card power_card(const Build& b);
 Card idle_card(const Build& b);
 // `igpu` is the first integrated graphics adapter, or null.
-Card power_draw_card(const gpu::Device* igpu);
+Card power_draw_card(const Build& b, const gpu::Device* igpu);
 Card igpu_card(const Build& b, const gpu::Device& igpu);
 Card cache_card(const Build& b);
 Card cores_card(const Build& b);

@@ -54,14 +54,13 @@ std::string cache_label(const CacheEntry& e) {
 
 uint64_t cache_size_bytes(const std::string& text) { return topo::size_bytes(text); }
 
-Card power_draw_card(const gpu::Device* igpu) {
+Card power_draw_card(const Build& b, const gpu::Device* igpu) {
     Card card;
     card.title = tr("sec.power_draw");
-    std::string label;
-    double temp = cpu_temperature(&label);
-    if (temp > -300)
-        card.rows.emplace_back(tr("f.temperature"), util::fmt_double(temp, 1) + " \u00b0C",
-                               label.empty() ? std::string("hwmon") : label, false, "cpu.temp", "");
+    if (b.temperature_c > -300)
+        card.rows.emplace_back(tr("f.temperature"), util::fmt_double(b.temperature_c, 1) + " \u00b0C",
+                               b.temperature_label.empty() ? std::string("hwmon") : b.temperature_label, false,
+                               "cpu.temp", "");
     sample_rapl();
     const RaplState& r = rapl();
     bool measured = false;
