@@ -189,15 +189,11 @@ std::string cache_size_of(const std::vector<CacheIndex>& caches, int32_t level) 
     return std::string();
 }
 
-std::string cache_size_of(int32_t cpu, int32_t level) { return cache_size_of(read_caches(cpu), level); }
-
 std::string shared_list_of(const std::vector<CacheIndex>& caches, int32_t level) {
     for (const CacheIndex& c : caches)
         if (c.level == level && c.type != "Instruction") return c.shared;
     return std::string();
 }
-
-std::string shared_list_of(int32_t cpu, int32_t level) { return shared_list_of(read_caches(cpu), level); }
 
 Topo read_topology() {
     Topo t;
@@ -465,12 +461,6 @@ TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
         root.children.push_back(std::move(numa));
     }
     return root;
-}
-
-TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope) {
-    std::map<int32_t, std::vector<CacheIndex>> caches;
-    for (int32_t cpu : scope) caches[cpu] = read_caches(cpu);
-    return build_tree(t, scope, caches);
 }
 
 // ---- The page ----------------------------------------------------------------

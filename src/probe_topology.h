@@ -91,11 +91,9 @@ uint64_t size_bytes(const std::string& raw);
 std::string size_text(const std::string& raw);
 // Size of the first cache of `level` (whatever its type); empty when none.
 std::string cache_size_of(const std::vector<CacheIndex>& caches, int32_t level);
-std::string cache_size_of(int32_t cpu, int32_t level);
 // Sharing list of the first cache of `level` that is not an instruction
 // cache; empty when none.
 std::string shared_list_of(const std::vector<CacheIndex>& caches, int32_t level);
-std::string shared_list_of(int32_t cpu, int32_t level);
 
 Topo read_topology();
 // Distinct physical cores among `cpus`; processors of no known core add none.
@@ -117,10 +115,9 @@ void read_cur_khz(std::vector<Core>& tiles);
 
 // The diagram's tree of the processors `scope` (in that order). `caches`
 // holds the cache directories of the scope's processors (read_caches); a
-// processor missing from it has no caches. The second form reads them.
+// processor missing from it has no caches.
 TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
                     const std::map<int32_t, std::vector<CacheIndex>>& caches);
-TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope);
 
 }  // namespace topo
 }  // namespace probe

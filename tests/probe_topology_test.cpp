@@ -191,15 +191,16 @@ TEST(TopologyLists, CacheSizesAndSharingLists) {
         /sys/devices/system/cpu/cpu1/cache/index0/level = 2\n
     )");
     fixture::Root root(t.root());
-    EXPECT_EQ(topo::cache_size_of(0, 1), util::fmt_bytes(32 * 1024));
-    EXPECT_EQ(topo::cache_size_of(0, 3), util::fmt_bytes(8 << 20)) << "first entry of the level decides";
-    EXPECT_EQ(topo::cache_size_of(0, 2), "0K");
-    EXPECT_EQ(topo::cache_size_of(0, 4), "");
-    EXPECT_EQ(topo::cache_size_of(1, 2), "") << "no size file";
-    EXPECT_EQ(topo::cache_size_of(9, 1), "") << "no cache directory";
-    EXPECT_EQ(topo::shared_list_of(0, 3), "0-7,16-23") << "instruction cache passed over, index10 after index2";
-    EXPECT_EQ(topo::shared_list_of(0, 1), "");
-    EXPECT_EQ(topo::shared_list_of(0, 2), "0-1") << "the mask where there is one";
+    const std::vector<topo::CacheIndex> cpu0 = topo::read_caches(0);
+    EXPECT_EQ(topo::cache_size_of(cpu0, 1), util::fmt_bytes(32 * 1024));
+    EXPECT_EQ(topo::cache_size_of(cpu0, 3), util::fmt_bytes(8 << 20)) << "first entry of the level decides";
+    EXPECT_EQ(topo::cache_size_of(cpu0, 2), "0K");
+    EXPECT_EQ(topo::cache_size_of(cpu0, 4), "");
+    EXPECT_EQ(topo::cache_size_of(topo::read_caches(1), 2), "") << "no size file";
+    EXPECT_EQ(topo::cache_size_of(topo::read_caches(9), 1), "") << "no cache directory";
+    EXPECT_EQ(topo::shared_list_of(cpu0, 3), "0-7,16-23") << "instruction cache passed over, index10 after index2";
+    EXPECT_EQ(topo::shared_list_of(cpu0, 1), "");
+    EXPECT_EQ(topo::shared_list_of(cpu0, 2), "0-1") << "the mask where there is one";
     EXPECT_EQ(topo::size_text("1024"), util::fmt_bytes(1024));
     EXPECT_EQ(topo::size_text("2g"), util::fmt_bytes(2ull << 30));
     EXPECT_EQ(topo::size_text("99999999999999999999G"), "99999999999999999999G");
@@ -284,6 +285,13 @@ TEST(TopologySnapshot, KernelsWithoutPresentOrOnlineList) {
 
 // ---- the tree -----------------------------------------------------------------
 
+// The tree of all processors of the snapshot, with their caches read.
+TopoNode tree_of(const topo::Topo& s) {
+    std::map<int32_t, std::vector<topo::CacheIndex>> caches;
+    for (int32_t cpu : s.present) caches[cpu] = topo::read_caches(cpu);
+    return topo::build_tree(s, s.present, caches);
+}
+
 TEST(TopologyTree, OnePackageWithSmt) {
     fake::Cpus f;  // one package, 4 cores, 2 threads, one L3
     f.numa = false;
@@ -291,7 +299,7 @@ TEST(TopologyTree, OnePackageWithSmt) {
     fake::add(t, f);
     fixture::Root root(t.root());
     topo::Topo s = topo::read_topology();
-    TopoNode r = topo::build_tree(s, s.present);
+    TopoNode r = tree_of(s);
     EXPECT_EQ(r.label, tr("tree.computer"));
     ASSERT_EQ(r.children.size(), 1u);
     const TopoNode& numa = r.children[0];
@@ -343,7 +351,7 @@ TEST(TopologyTree, NumaNodesAndNumericL3Order) {
     }
     fixture::Root root(t.root());
     topo::Topo s = topo::read_topology();
-    TopoNode r = topo::build_tree(s, s.present);
+    TopoNode r = tree_of(s);
     ASSERT_EQ(r.children.size(), 3u) << "node 0, node 1, then the processor of no node";
     EXPECT_EQ(r.children[0].label, "NUMA 0");
     EXPECT_EQ(r.children[0].detail, util::fmt_bytes(8ull << 30));
