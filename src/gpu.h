@@ -99,8 +99,9 @@ std::vector<Device> collect();
 std::string display_name(const Device& d);
 
 // Fills the live values of the record (load, clocks, memory in use,
-// temperature, power, voltage); collect() calls it for every adapter. Only
-// values still unknown in the record are looked up in sysfs and hwmon.
+// temperature, power, voltage). collect() fills every adapter the same way,
+// with the engine clock table it has just read instead of reading it again.
+// Only values still unknown in the record are looked up in sysfs and hwmon.
 void refresh_live(Device& d);
 
 }  // namespace gpu
