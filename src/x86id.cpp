@@ -160,11 +160,8 @@ bool hex_field(const std::string& s, uint32_t& v) {
     if (s.empty() || s.size() > 8) return false;
     uint32_t r = 0;
     for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        int d = util::hex_digit(c);
+        if (d < 0) return false;
         r = (r << 4) | static_cast<uint32_t>(d);
     }
     v = r;
