@@ -41,7 +41,7 @@ Rapl& rapl_state() {
 // A counter text of decimal digits only; false for anything else.
 bool counter(const std::string& text, uint64_t& v) {
     std::string t = util::trim(text);
-    if (t.empty() || t.size() > 20 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (t.size() > 20 || !util::all_digits(t)) return false;
     uint64_t r = util::to_u64(t, std::numeric_limits<uint64_t>::max());
     if (r == std::numeric_limits<uint64_t>::max()) return false;
     v = r;
