@@ -63,11 +63,14 @@ Drawing layout_caches(const probe::Card& card, const Context& ctx, PangoLayout* 
 
     // Columns and line heights over the whole card, so the bars line up.
     double label_w = 0, size_w = 0, label_h = line_height(layout, big), detail_h = line_height(layout, small);
+    std::vector<TextSize> labels, sizes;  // parallel to card.caches
     for (const probe::CacheBar& c : card.caches) {
         TextSize l = text_size(layout, big, c.label), s = text_size(layout, big, util::fmt_bytes(c.total));
         label_w = std::max(label_w, l.w);
         size_w = std::max(size_w, s.w);
         label_h = std::max({label_h, l.h, s.h});
+        labels.push_back(l);
+        sizes.push_back(s);
     }
     const double x0 = std::max(CACHE_LABEL_COL, label_w + 8);
     const double size_col = std::max(CACHE_SIZE_COL, size_w + 14);
@@ -77,17 +80,18 @@ Drawing layout_caches(const probe::Card& card, const Context& ctx, PangoLayout* 
     const double tw = std::max(width - x0 - size_col - 8, 20.0);
 
     double y = 0;
-    for (const probe::CacheBar& c : card.caches) {
+    for (size_t i = 0; i < card.caches.size(); ++i) {
+        const probe::CacheBar& c = card.caches[i];
         std::string detail = cache_detail(c);
-        double dh = detail.empty() ? detail_h : std::max(detail_h, text_size(layout, small, detail).h);
+        TextSize ds = detail.empty() ? TextSize{} : text_size(layout, small, detail);
+        double dh = std::max(detail_h, ds.h);
         double pitch = std::max(CACHE_PITCH, detail_y + dh);
-        d.text(layout, big, c.label, 0, y + 1, accent);
+        d.text(labels[i], big, c.label, 0, y + 1, accent);
         d.box(x0, y + track_y, tw, CACHE_TRACK_H, 3, track, 1);
         double share = std::sqrt(static_cast<double>(c.total) / static_cast<double>(biggest));
         d.box(x0, y + track_y, std::max(tw * share, 4.0), CACHE_TRACK_H, 3, accent, 0.85);
-        std::string size = util::fmt_bytes(c.total);
-        d.text(layout, big, size, width - text_width(layout, big, size), y + 1, text);
-        if (!detail.empty()) d.text(layout, small, detail, x0, y + detail_y, dim, width - x0);
+        d.text(sizes[i], big, util::fmt_bytes(c.total), width - sizes[i].w, y + 1, text);
+        if (!detail.empty()) d.text(ds, small, detail, x0, y + detail_y, dim, width - x0);
         y += pitch;
     }
     d.height = y;
@@ -110,16 +114,17 @@ Drawing layout_usage(const probe::Card& card, const Context& ctx, PangoLayout* l
         TextSize label = text_size(layout, label_font, u.label);
         TextSize v = text_size(layout, num, value);
         double line = std::max(label.h, v.h);
-        d.text(layout, label_font, u.label, 0, y, text);
+        d.text(label, label_font, u.label, 0, y, text);
         double top;
         if (width >= 12 + label.w + v.w) {
-            d.text(layout, num, value, width - v.w, y, dim);
+            d.text(v, num, value, width - v.w, y, dim);
             top = y + std::max(USAGE_BAR_Y, line + 1);
         } else {
-            d.text(layout, num, pct, width - text_width(layout, num, pct), y, dim);
+            TextSize ps = text_size(layout, num, pct);
+            d.text(ps, num, pct, width - ps.w, y, dim);
             double line2 = y + std::max(USAGE_LINE2_Y, line - 1);
             TextSize second = text_size(layout, num, pair);
-            d.text(layout, num, pair, 0, line2, dim);
+            d.text(second, num, pair, 0, line2, dim);
             top = line2 + std::max(USAGE_BAR_Y, second.h + 1);
         }
         d.box(0, top, width, USAGE_BAR_H, 3, track, 1);

@@ -42,7 +42,7 @@ std::vector<ChipBox> layout_chips(const probe::Card& card, PangoLayout* layout, 
             x = 0;
             y += h + CHIP_SPACING;
         }
-        boxes.push_back({x, y, w, h});
+        boxes.push_back({x, y, w, h, s});
         x += w + CHIP_SPACING;
     }
     if (total_height) *total_height = y + h;
@@ -59,8 +59,7 @@ Drawing layout_chips_card(const probe::Card& card, const Context& ctx, PangoLayo
     for (size_t i = 0; i < boxes.size(); ++i) {
         const ChipBox& b = boxes[i];
         d.outlined_box(b.x, b.y, b.w, b.h, b.h / 2, fill, stroke, 1.0);
-        double th = text_size(layout, font, card.chips[i].label).h;
-        d.text(layout, font, card.chips[i].label, b.x + CHIP_PAD_X, b.y + std::floor((b.h - th + 1) / 2), text);
+        d.text(b.label, font, card.chips[i].label, b.x + CHIP_PAD_X, b.y + std::floor((b.h - b.label.h + 1) / 2), text);
     }
     return d;
 }
@@ -82,17 +81,17 @@ Drawing layout_vulns(const probe::Card& card, const Context& ctx, PangoLayout* l
     const double line = line_height(layout, font);
     double y = 0;
     for (const probe::Row& r : card.rows) {
-        TextSize name = text_size(layout, font, r.name);
-        double text_h = std::max({line, name.h, text_size(layout, font, r.value).h});
+        TextSize name = text_size(layout, font, r.name), value = text_size(layout, font, r.value);
+        double text_h = std::max({line, name.h, value.h});
         double pitch = std::max(VULN_PITCH, text_h + 4);
         double ty = y + std::floor((pitch - text_h) / 2);
         // The dot grows with text that is taller than the pitch was made for.
         double k = std::max(1.0, (pitch - 4) / (VULN_PITCH - 4));
         d.dot(5.5 * k, y + pitch / 2, 4 * k, state[vuln_state(r.value)]);
         double name_x = 16 * k;
-        double nw = d.text(layout, font, r.name, name_x, ty, text);
+        double nw = d.text(name, font, r.name, name_x, ty, text);
         double at = nw + name_x + 12;
-        if (width - 40 > at) d.text(layout, font, r.value, at, ty, dim, width - at);
+        if (width - 40 > at) d.text(value, font, r.value, at, ty, dim, width - at);
         y += pitch;
     }
     d.height = y;

@@ -129,6 +129,7 @@ Drawing layout_topo(const probe::Card& card, const Context& ctx, PangoLayout* la
 // One laid-out pill.
 struct ChipBox {
     double x = 0, y = 0, w = 0, h = 0;
+    TextSize label;  // the chip's label as measured
 };
 // The pills of the card's chips for `width`, flowing left to right and
 // wrapping; a pill wider than the width gets a line of its own. Sets
