@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "cards_draw.h"
+#include "drawing_kit.h"
 #include "ui_kit.h"
 
 namespace {
 
 using namespace uikit;
+using drawkit::shapes_of;
+using drawkit::text_shape;
 using ui::Drawing;
 using ui::Shape;
 
@@ -18,19 +21,6 @@ ui::Context context(const Palette& p = LIGHT) {
     ui::Context c;
     c.palette = p;
     return c;
-}
-
-std::vector<const Shape*> shapes_of(const Drawing& d, Shape::Kind k) {
-    std::vector<const Shape*> out;
-    for (const Shape& s : d.shapes)
-        if (s.kind == k) out.push_back(&s);
-    return out;
-}
-
-const Shape* text_shape(const Drawing& d, const std::string& text) {
-    for (const Shape& s : d.shapes)
-        if (s.kind == Shape::Kind::Text && s.text == text) return &s;
-    return nullptr;
 }
 
 bool same_colour(const Rgb& a, const Rgb& b) {
@@ -423,14 +413,7 @@ TEST(DrawnLayouts, HeightFitsTheContentAtEveryScale) {
                     for (size_t j = i + 1; j < texts.size(); ++j) {
                         EXPECT_FALSE(overlap(*texts[i], *texts[j])) << texts[i]->text << " / " << texts[j]->text;
                     }
-                cairo_surface_t* s = paint_on_panel(Drawing(), t.layout, ctx.palette, width, int(d.height) + 40);
-                cairo_t* cr = cairo_create(s);
-                cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-                cairo_paint(cr);
-                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                ui::paint(cr, t.layout, d);
-                cairo_destroy(cr);
-                cairo_surface_flush(s);
+                cairo_surface_t* s = drawkit::painted(d, t.layout, width, 40);
                 EXPECT_LT(lowest_painted_row(s), int(d.height)) << "painted below the height";
                 cairo_surface_destroy(s);
             }
