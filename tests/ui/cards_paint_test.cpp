@@ -85,31 +85,6 @@ int channel(cairo_surface_t* s, int x, int y, int shift) {
     return (reinterpret_cast<const uint32_t*>(row)[x] >> shift) & 255;
 }
 
-struct Difference {
-    double mean = 0;  // per channel, 0..255
-    int far = 0;      // pixels with a channel more than 40 apart
-};
-
-Difference compare(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    Difference d;
-    double sum = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int worst = 0;
-            for (int shift : {0, 8, 16}) {
-                int diff = std::abs(channel(a, x, y, shift) - channel(b, x, y, shift));
-                sum += diff;
-                worst = std::max(worst, diff);
-            }
-            d.far += worst > 40;
-        }
-    d.mean = sum / (3.0 * w * h);
-    return d;
-}
-
 TEST(DrawnPainting, QuickPaintingLooksLikePaintingEveryShape) {
     ASSERT_TRUE(gtk_ready());
     for (double dpi : {96.0, 144.0}) {
@@ -124,7 +99,7 @@ TEST(DrawnPainting, QuickPaintingLooksLikePaintingEveryShape) {
         cr = cairo_create(plain);
         paint_plainly(cr, t.layout, d);
         cairo_destroy(cr);
-        Difference diff = compare(quick, plain);
+        Difference diff = difference(quick, plain, 40, false);
         EXPECT_LT(diff.mean, 0.2);
         EXPECT_LE(diff.far, 2) << "edge pixels may differ a little, no more";
         // The shared outline lies on every coloured box.
@@ -178,7 +153,7 @@ TEST(DrawnPainting, CopiesFollowTranslationAndScale) {
             fn ? ui::paint(cr, t.layout, d) : paint_plainly(cr, t.layout, d);
             cairo_destroy(cr);
         }
-        Difference diff = compare(quick, plain);
+        Difference diff = difference(quick, plain, 40, false);
         EXPECT_LT(diff.mean, 0.2);
         EXPECT_LE(diff.far, 2);
         cairo_surface_destroy(quick);

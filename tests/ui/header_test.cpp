@@ -279,43 +279,6 @@ TEST(Banner, CachesAreKeptAcrossFramesAndDroppedOnChange) {
     EXPECT_EQ(A::cache_w(s.header), 900) << "made again at the new size";
 }
 
-// How far two pictures of one size are apart: the mean difference per
-// channel (0..255), the largest, and the pixels with a channel more than 8
-// apart.
-struct Difference {
-    double mean = 0;
-    int most = 0;
-    int far = 0;
-};
-
-Difference compare(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    Difference d;
-    double sum = 0;
-    auto row = [](cairo_surface_t* s, int y) {
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s));
-    };
-    for (int y = 0; y < h; ++y) {
-        const uint32_t *ra = row(a, y), *rb = row(b, y);
-        for (int x = 0; x < w; ++x) {
-            int worst = 0;
-            for (int shift : {0, 8, 16, 24}) {
-                const int diff = std::abs(static_cast<int>((ra[x] >> shift) & 255) -
-                                          static_cast<int>((rb[x] >> shift) & 255));
-                sum += diff;
-                worst = std::max(worst, diff);
-            }
-            d.most = std::max(d.most, worst);
-            d.far += worst > 8;
-        }
-    }
-    d.mean = sum / (4.0 * w * h);
-    return d;
-}
-
 // A frame composited from the cached layers looks like the same frame with
 // every layer painted afresh: fresh caches, caches kept over frames while
 // the board moves and the glow settles, and the graph after new samples.
@@ -350,7 +313,7 @@ TEST(Banner, CachedFramesLookLikeFramesPaintedAfresh) {
             cairo_t* cr = cairo_create(plain);
             A::paint_plainly(s.header, cr, c.width, 78);
             cairo_destroy(cr);
-            const Difference d = compare(quick, plain);
+            const Difference d = difference(quick, plain, 8, true);
             EXPECT_LT(d.mean, 0.1);
             EXPECT_LE(d.most, 3);
             EXPECT_EQ(d.far, 0);

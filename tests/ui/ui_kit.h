@@ -181,6 +181,46 @@ inline int lowest_painted_row(cairo_surface_t* s) {
     return -1;
 }
 
+// Pixel (x, y) of an ARGB32 image surface as stored: alpha in the top byte,
+// then red, green and blue.
+inline uint32_t pixel_at(cairo_surface_t* s, int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+// How far two ARGB32 pictures of one size are apart: the mean difference
+// per channel (0..255), the largest, and the pixels with a channel more
+// than `far_above` apart. Red, green and blue count, and alpha with
+// `with_alpha`.
+struct Difference {
+    double mean = 0;
+    int most = 0;
+    int far = 0;
+};
+inline Difference difference(cairo_surface_t* a, cairo_surface_t* b, int far_above, bool with_alpha) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    const int channels = with_alpha ? 4 : 3;
+    Difference d;
+    double sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t pa = pixel_at(a, x, y), pb = pixel_at(b, x, y);
+            int worst = 0;
+            for (int c = 0; c < channels; ++c) {
+                const int shift = 8 * c;
+                const int diff = std::abs(static_cast<int>((pa >> shift) & 255) - static_cast<int>((pb >> shift) & 255));
+                sum += diff;
+                worst = std::max(worst, diff);
+            }
+            d.most = std::max(d.most, worst);
+            d.far += worst > far_above;
+        }
+    d.mean = sum / (static_cast<double>(channels) * w * h);
+    return d;
+}
+
 // Runs a drawing area's "draw" handlers on a surface `extra` px taller than
 // the area and without a clip, and returns the lowest painted row: what a
 // painter draws beyond the area's height shows up here.
