@@ -338,8 +338,7 @@ TEST(CoresCard, PaintsInsideItsHeight) {
     // Inside the first tile's bar: the load colour at 0.75.
     const Shape* tile = tiles_of(d)[0];
     int bx = static_cast<int>(tile->x + 10), by = static_cast<int>(tile->y + tile->h - 2 - 2.5);
-    const unsigned char* row = cairo_image_surface_get_data(s) + by * cairo_image_surface_get_stride(s);
-    uint32_t v = reinterpret_cast<const uint32_t*>(row)[bx];
+    uint32_t v = pixel_at(s, bx, by);
     Rgb want = ui::load_color(ctx.palette, 0.75);
     EXPECT_NEAR(((v >> 16) & 255) / 255.0, want.r, 0.02);
     EXPECT_NEAR(((v >> 8) & 255) / 255.0, want.g, 0.02);

@@ -29,8 +29,7 @@ bool same_colour(const Rgb& a, const Rgb& b) {
 
 // Pixel (x, y) of an ARGB32 surface as a colour (opaque pixels only).
 Rgb pixel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    uint32_t v = reinterpret_cast<const uint32_t*>(row)[x];
+    uint32_t v = pixel_at(s, x, y);
     return {((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0};
 }
 

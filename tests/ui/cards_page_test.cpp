@@ -138,11 +138,9 @@ TEST(PageAssembly, NoWindowColouredBoxesOnPanels) {
             gtk_widget_get_allocation(frame, &f);
             gtk_widget_get_allocation(part, &a);
             cairo_surface_t* s = render(frame);
-            const unsigned char* data = cairo_image_surface_get_data(s);
-            int stride = cairo_image_surface_get_stride(s);
             int y = a.y - f.y + a.height / 2, off = 0;
             for (int x = from_x - f.x; x < to_x - f.x; ++x) {
-                uint32_t v = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+                uint32_t v = pixel_at(s, x, y);
                 Rgb got{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0};
                 off += std::fabs(got.r - panel.r) + std::fabs(got.g - panel.g) + std::fabs(got.b - panel.b) > 0.02;
             }

@@ -80,10 +80,7 @@ cairo_surface_t* blank(int w, int h) {
     return s;
 }
 
-int channel(cairo_surface_t* s, int x, int y, int shift) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return (reinterpret_cast<const uint32_t*>(row)[x] >> shift) & 255;
-}
+int channel(cairo_surface_t* s, int x, int y, int shift) { return (pixel_at(s, x, y) >> shift) & 255; }
 
 TEST(DrawnPainting, QuickPaintingLooksLikePaintingEveryShape) {
     ASSERT_TRUE(gtk_ready());

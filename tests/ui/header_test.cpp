@@ -135,10 +135,7 @@ TEST(Banner, BoardScrollsAndWraps) {
 }
 
 // Alpha of pixel (x, y) of an ARGB32 surface.
-int alpha_at(cairo_surface_t* s, int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
-}
+int alpha_at(cairo_surface_t* s, int x, int y) { return pixel_at(s, x, y) >> 24; }
 
 bool same_pixels(cairo_surface_t* a, cairo_surface_t* b) {
     cairo_surface_flush(a);
@@ -214,8 +211,7 @@ struct Shown {
 
 // The graph panel's dark green, with the board's light green around it.
 bool is_panel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    uint32_t v = reinterpret_cast<const uint32_t*>(row)[x];
+    uint32_t v = pixel_at(s, x, y);
     int r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
     return r < 40 && g < 60 && b < 40;
 }
