@@ -111,9 +111,6 @@ uint64_t number_in(const std::string& path);
 // Whether simultaneous multithreading is in use: the kernel's smt/active
 // when it says, else whether some known core runs more than one thread.
 bool smt_active(const Build& b);
-// A cache size attribute in bytes: "32K" 32768, "2M", "1G", "512" 512;
-// K, M and G in either case; 0 for an empty text.
-uint64_t cache_size_bytes(const std::string& text);
 // The kernel's vulnerability text with its verdict translated.
 std::string vuln_text(const std::string& raw);
 // The cores card's processor limit: more selected processors get no tiles.

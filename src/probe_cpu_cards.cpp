@@ -37,7 +37,7 @@ std::vector<CacheEntry> read_caches(int32_t cpu) {
         e.shared_list = topo::shared_cpus(d);
         e.ways = util::read_file(d + "/ways_of_associativity");
         e.line_size = util::read_file(d + "/coherency_line_size");
-        e.size_bytes = cache_size_bytes(util::read_file(d + "/size"));
+        e.size_bytes = topo::size_bytes(util::read_file(d + "/size"));
         out.push_back(std::move(e));
     }
     return out;
@@ -51,8 +51,6 @@ std::string cache_label(const CacheEntry& e) {
 }
 
 }  // namespace
-
-uint64_t cache_size_bytes(const std::string& text) { return topo::size_bytes(text); }
 
 Card power_draw_card(const Build& b, const gpu::Device* igpu) {
     Card card;

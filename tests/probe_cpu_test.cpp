@@ -141,7 +141,7 @@ TEST(CpuInfo, CacheSizesAndVulnerabilityTexts) {
     } sizes[] = {{"32K", 32768},        {"1024K", 1 << 20}, {"32M", 32u << 20},     {"2G", 2ull << 30},
                  {"512", 512},          {"48k", 49152},     {"", 0},                {"K", 0},
                  {"junk", 0},           {"-5K", 0},         {"99999999999999G", 0}, {" 64K\n", 65536}};
-    for (const auto& c : sizes) EXPECT_EQ(cpu::cache_size_bytes(c.text), c.bytes) << c.text;
+    for (const auto& c : sizes) EXPECT_EQ(probe::topo::size_bytes(c.text), c.bytes) << c.text;
 
     tabs::apply_language("en");
     struct {
@@ -1261,7 +1261,7 @@ TEST(CpuPageLive, ThisMachineAgreesWithProcAndSysfs) {
                 std::string type = util::read_file(d + "/type");
                 std::string label = "L" + util::read_file(d + "/level") + (type == "Data" ? "d" : type == "Instruction" ? "i" : "");
                 if (inst[label].insert(util::read_file(d + "/shared_cpu_list")).second)
-                    total[label] += cpu::cache_size_bytes(util::read_file(d + "/size"));
+                    total[label] += probe::topo::size_bytes(util::read_file(d + "/size"));
             }
         for (const auto& b : card(p, "sec.cache")->caches) {
             EXPECT_EQ(b.blocks.size(), inst[b.label].size()) << b.label;
