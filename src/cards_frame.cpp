@@ -5,6 +5,7 @@
 
 #include "cards_draw.h"
 #include "i18n.h"
+#include "util.h"
 
 namespace ui {
 
@@ -47,7 +48,7 @@ double text_width(PangoLayout* layout, const std::string& font, const std::strin
 double line_height(PangoLayout* layout, const std::string& font) { return text_size(layout, font, "Ag").h; }
 
 TextSize TextMeasure::operator()(const std::string& font, const std::string& text) {
-    bool number = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool number = util::all_digits(text);
     std::string key = font;
     key += number ? '#' : '\n';
     if (number)

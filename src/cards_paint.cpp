@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "cards_draw.h"
+#include "util.h"
 
 namespace ui {
 
@@ -123,13 +124,6 @@ void set_layout_text(PangoLayout* layout, const Shape& s) {
     pango_layout_set_text(layout, valid_utf8(s.text).c_str(), -1);
     pango_layout_set_width(layout, s.max_w > 0 ? static_cast<int>(s.max_w * PANGO_SCALE) : -1);
     pango_layout_set_ellipsize(layout, s.max_w > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-}
-
-bool is_number(const std::string& t) {
-    if (t.empty()) return false;
-    for (char c : t)
-        if (c < '0' || c > '9') return false;
-    return true;
 }
 
 // The ten digits of a font as one run of glyphs of one width, or nothing
@@ -259,7 +253,7 @@ void paint(cairo_t* cr, PangoLayout* layout, const Drawing& d) {
                 if (!layout) break;
                 set_color(cr, s.fill, s.alpha);
                 std::string key = text_key(s);
-                if (count[key] < REPEATED && s.max_w <= 0 && is_number(s.text)) {
+                if (count[key] < REPEATED && s.max_w <= 0 && util::all_digits(s.text)) {
                     auto [it, fresh] = digits.try_emplace(s.font, nullptr);
                     if (fresh) it->second = std::make_unique<Digits>(layout, s.font);
                     if (it->second->show(cr, s.text, s.x, s.y)) break;
