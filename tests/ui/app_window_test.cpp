@@ -91,13 +91,7 @@ struct AppTest {
     AppTest(const AppTest&) = delete;
     AppTest& operator=(const AppTest&) = delete;
 
-    std::vector<GtkWidget*> box_children() const {
-        std::vector<GtkWidget*> out;
-        GList* kids = gtk_container_get_children(GTK_CONTAINER(app.m_box));
-        for (GList* k = kids; k; k = k->next) out.push_back(GTK_WIDGET(k->data));
-        g_list_free(kids);
-        return out;
-    }
+    std::vector<GtkWidget*> box_children() const { return uikit::children(app.m_box); }
     std::vector<std::string> tab_titles() const {
         std::vector<std::string> out;
         for (GtkWidget* b : app.m_tab_buttons) out.push_back(gtk_button_get_label(GTK_BUTTON(b)));

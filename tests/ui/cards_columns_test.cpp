@@ -109,28 +109,19 @@ probe::Page narrow_cards(int n, int rows_each) {
 }
 
 GtkWidget* first_group(GtkWidget* top) {
-    GtkWidget* page_box = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(top))));
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(page_box));
-    GtkWidget* g = nullptr;
-    for (GList* k = kids; k && !g; k = k->next)
-        if (GTK_IS_BOX(k->data) && gtk_orientable_get_orientation(GTK_ORIENTABLE(k->data)) == GTK_ORIENTATION_HORIZONTAL)
-            g = GTK_WIDGET(k->data);
-    g_list_free(kids);
-    return g;
+    for (GtkWidget* k : children(page_box_of(top)))
+        if (GTK_IS_BOX(k) && gtk_orientable_get_orientation(GTK_ORIENTABLE(k)) == GTK_ORIENTATION_HORIZONTAL) return k;
+    return nullptr;
 }
 
 // Heights of the columns' contents, px.
 std::vector<int> column_heights(GtkWidget* group) {
     std::vector<int> out;
-    GList* cols = gtk_container_get_children(GTK_CONTAINER(group));
-    for (GList* c = cols; c; c = c->next) {
+    for (GtkWidget* col : children(group)) {
         int h = 0;
-        GList* cards = gtk_container_get_children(GTK_CONTAINER(c->data));
-        for (GList* k = cards; k; k = k->next) h += gtk_widget_get_allocated_height(GTK_WIDGET(k->data));
-        g_list_free(cards);
+        for (GtkWidget* card : children(col)) h += gtk_widget_get_allocated_height(card);
         out.push_back(h);
     }
-    g_list_free(cols);
     return out;
 }
 

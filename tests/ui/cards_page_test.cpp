@@ -10,19 +10,6 @@ namespace {
 
 using namespace uikit;
 
-GtkWidget* page_box_of(GtkWidget* scrolled) {
-    GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(scrolled));
-    return viewport ? gtk_bin_get_child(GTK_BIN(viewport)) : nullptr;
-}
-
-std::vector<GtkWidget*> children(GtkWidget* w) {
-    std::vector<GtkWidget*> out;
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
-    for (GList* k = kids; k; k = k->next) out.push_back(GTK_WIDGET(k->data));
-    g_list_free(kids);
-    return out;
-}
-
 std::string tooltip(GtkWidget* w) {
     gchar* t = gtk_widget_get_tooltip_text(w);
     std::string s = t ? t : "(none)";

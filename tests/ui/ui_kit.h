@@ -88,6 +88,21 @@ inline void walk(GtkWidget* w, const std::function<void(GtkWidget*)>& fn) {
     }
 }
 
+// The children of a container, in order.
+inline std::vector<GtkWidget*> children(GtkWidget* w) {
+    std::vector<GtkWidget*> out;
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* k = kids; k; k = k->next) out.push_back(GTK_WIDGET(k->data));
+    g_list_free(kids);
+    return out;
+}
+
+// The page box in a page's scrolled window (inside its viewport), or null.
+inline GtkWidget* page_box_of(GtkWidget* scrolled) {
+    GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(scrolled));
+    return viewport ? gtk_bin_get_child(GTK_BIN(viewport)) : nullptr;
+}
+
 inline bool has_class(GtkWidget* w, const char* c) {
     return gtk_style_context_has_class(gtk_widget_get_style_context(w), c);
 }
