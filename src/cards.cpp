@@ -70,6 +70,16 @@ GtkWidget* flow_child(GtkWidget* content) {
     return child;
 }
 
+GtkWidget* tile_flow(guint per_line) {
+    GtkWidget* flow = gtk_flow_box_new();
+    gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(flow), GTK_SELECTION_NONE);
+    gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(flow), TRUE);
+    gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(flow), per_line);
+    gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(flow), 8);
+    gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(flow), 8);
+    return flow;
+}
+
 namespace {
 
 void pack(GtkWidget* box, GtkWidget* child) { gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0); }
@@ -168,12 +178,7 @@ GtkWidget* stat_tile(const probe::Stat& s, Context& ctx) {
 // and wrap into further lines when it is not (large text, narrow window).
 void add_stats(GtkWidget* page_box, const probe::Page& page, Context& ctx) {
     if (page.stats.empty()) return;
-    GtkWidget* row = gtk_flow_box_new();
-    gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(row), GTK_SELECTION_NONE);
-    gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(row), TRUE);
-    gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(row), static_cast<guint>(page.stats.size()));
-    gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(row), 8);
-    gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(row), 8);
+    GtkWidget* row = tile_flow(static_cast<guint>(page.stats.size()));
     gtk_widget_set_halign(row, GTK_ALIGN_START);
     for (const probe::Stat& s : page.stats) {
         gtk_flow_box_insert(GTK_FLOW_BOX(row), flow_child(stat_tile(s, ctx)), -1);

@@ -29,6 +29,9 @@ GtkWidget* inner_box(GtkOrientation orientation, int spacing);
 // A child of a flow box holding `content`: takes no focus and adds no
 // padding of its own (the theme's would widen the flow box's spacing).
 GtkWidget* flow_child(GtkWidget* content);
+// A flow box of equal tiles, at most `per_line` a line, 8 px apart across
+// and down, that selects nothing; tiles go in through flow_child.
+GtkWidget* tile_flow(guint per_line);
 
 // ---- Rows grid --------------------------------------------------------------------
 

@@ -53,12 +53,7 @@ GtkWidget* slot_tile(const probe::Slot& s) {
 }
 
 GtkWidget* slots_flow(const probe::Card& c) {
-    GtkWidget* flow = gtk_flow_box_new();
-    gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(flow), GTK_SELECTION_NONE);
-    gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(flow), TRUE);
-    gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(flow), 6);
-    gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(flow), 8);
-    gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(flow), 8);
+    GtkWidget* flow = tile_flow(6);
     for (const probe::Slot& s : c.slots) {
         gtk_flow_box_insert(GTK_FLOW_BOX(flow), flow_child(slot_tile(s)), -1);
     }
