@@ -32,10 +32,7 @@ int App::run_root_collect() {
 // The text report. GTK is never initialised here, so it runs without a
 // display, and the settings file is never read.
 int App::run_report(const cmdline::Command& cmd) {
-    report::prepare(hw::running_as_root());
-    tabs::Present present = tabs::collect_all(pages(), tabs::ALL);
-    fill_tabs(present, false);
-    return cmdline::emit_report(cmd, report_text());
+    return cmdline::emit_report(cmd, report::system_report(hw::running_as_root()));
 }
 
 int App::run_window(int argc, char** argv) {
@@ -53,7 +50,7 @@ void App::refresh() {
     // cards, and the tick would refresh a device that is gone forever.
     for (int i = 0; i < tabs::COUNT; ++i)
         if (!present[i]) *page_of(static_cast<tabs::Id>(i)) = probe::Page();
-    fill_tabs(present, true);
+    fill_tabs(present);
     if (first) {
         // The start view: the CPU, mainboard or memory tab.
         static const char* const START[] = {"cpu", "board", "memory"};
@@ -166,7 +163,7 @@ void App::recollect(App& app, int value) {
     *app.page_of(ID) = tabs::collect(ID, value);
 }
 
-void App::fill_tabs(const tabs::Present& present, bool recollectable) {
+void App::fill_tabs(const tabs::Present& present) {
     using tabs::Id;
     static void (*const RECOLLECT[tabs::COUNT])(App&, int) = {
         &App::recollect<Id::Cpu>,  &App::recollect<Id::Topo>, &App::recollect<Id::Gpu>,
@@ -176,7 +173,6 @@ void App::fill_tabs(const tabs::Present& present, bool recollectable) {
     m_tabs.clear();
     for (Id id : tabs::shown(present)) {
         int i = static_cast<int>(id);
-        m_tabs.push_back({page_of(id), tr(tabs::INFO[i].title_key), tabs::INFO[i].name,
-                          recollectable ? RECOLLECT[i] : nullptr});
+        m_tabs.push_back({page_of(id), tr(tabs::INFO[i].title_key), tabs::INFO[i].name, RECOLLECT[i]});
     }
 }

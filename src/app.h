@@ -43,7 +43,7 @@ private:
         probe::Page* page = nullptr;          // an App page member; not owning
         std::string title;                    // translated when the list is built
         const char* name = nullptr;           // stack child name, static text
-        void (*recollect)(App&, int) = nullptr;  // null: mainboard, and every report tab
+        void (*recollect)(App&, int) = nullptr;  // null: mainboard
     };
 
     int run_root_collect();
@@ -103,9 +103,8 @@ private:
     tabs::Pages pages();
     probe::Page* page_of(tabs::Id id);
     int* selection_of(tabs::Id id);
-    // The tabs that exist, in display order; with re-collect functions unless
-    // the list is for a report.
-    void fill_tabs(const tabs::Present& present, bool recollectable);
+    // The tabs that exist, in display order, with their re-collect functions.
+    void fill_tabs(const tabs::Present& present);
     template <tabs::Id ID>
     static void recollect(App& app, int value);
 
