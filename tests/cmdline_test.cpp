@@ -15,6 +15,7 @@
 #include "fixture_kit.h"
 #include "i18n.h"
 #include "spawn_kit.h"
+#include "util.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ spawn_kit::Result corvella(const std::vector<std::string>& args, spawn_kit::Opti
 
 bool is_report(const std::string& text) {
     const std::string banner = "Corvella 1.0 (Build 35) \u2014 ";
-    return text.compare(0, banner.size(), banner) == 0 && text.size() > 2 &&
-           text.compare(text.size() - 2, 2, "\n\n") == 0 && text.find("\u2550\u2550 ") != std::string::npos;
+    return util::starts_with(text, banner) && util::ends_with(text, "\n\n") &&
+           text.find("\u2550\u2550 ") != std::string::npos;
 }
 
 std::string slurp(const std::string& path) {

@@ -141,7 +141,7 @@ void Tree::add(const std::string& description) {
             link(line.substr(0, arrow), line.substr(arrow + 4));
         } else if (eq != std::string::npos) {
             file(line.substr(0, eq), unescape(line.substr(eq + 3)));
-        } else if (line.size() > 2 && line.compare(line.size() - 2, 2, " =") == 0) {
+        } else if (line.size() > 2 && util::ends_with(line, " =")) {
             file(line.substr(0, line.size() - 2), "");
         } else if (line.back() == '/') {
             dir(line);
@@ -190,7 +190,7 @@ std::vector<std::string> shared_files(const std::string& sub, const std::string&
     if (DIR* d = ::opendir(dir.c_str())) {
         while (struct dirent* e = ::readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (n.size() > suffix.size() && util::ends_with(n, suffix))
                 names.push_back(n);
         }
         ::closedir(d);

@@ -199,7 +199,7 @@ std::string menu_name(const char* label) {
     }
     s = util::strip_mnemonic(s);
     const std::string dots = "…";
-    if (s.size() >= dots.size() && s.compare(s.size() - dots.size(), dots.size(), dots) == 0) s.erase(s.size() - dots.size());
+    if (util::ends_with(s, dots)) s.erase(s.size() - dots.size());
     return s;
 }
 
@@ -365,7 +365,7 @@ TEST(I18nTables, EveryTextPresentWithTheConversionsOfEnglish) {
         // the notice shows the first and the last paragraph around its own table
         EXPECT_EQ(count_of(lang.values[intro], "\n\n"), 2) << "msg.permissions_intro has three paragraphs";
         std::string c = lang.values[connect];
-        EXPECT_TRUE(c.size() > command.size() && c.compare(c.size() - command.size(), command.size(), command) == 0)
+        EXPECT_TRUE(c.size() > command.size() && util::ends_with(c, command))
             << "msg.snap_connect ends with the command, untranslated: " << c;
     }
 }
