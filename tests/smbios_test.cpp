@@ -63,13 +63,6 @@ std::vector<uint8_t> types(const std::vector<Structure>& s) {
     return t;
 }
 
-// Sets the number separators for the life of the object, then restores them.
-struct Separators {
-    std::string decimal = util::decimal_separator(), group = util::group_separator();
-    Separators(const std::string& d, const std::string& g) { util::set_number_format(d, g); }
-    ~Separators() { util::set_number_format(decimal, group); }
-};
-
 TEST(SmbiosWalk, StopsAtDamageAndKeepsWhatCameBefore) {
     std::string a = Built(1, 8).text(4, "first").bytes();
     std::string b = Built(2, 6).bytes();
@@ -164,7 +157,7 @@ hw::MemoryModule decoded(const Built& b) {
 }
 
 TEST(SmbiosMemoryDevice, EveryFieldOfAFullDevice) {
-    Separators english(".", ",");
+    fixture::Separators english(".", ",");
     hw::MemoryModule m = decoded(device());
     EXPECT_EQ(m.locator, "DIMM_A1");
     EXPECT_EQ(m.bank, "BANK 0");
@@ -235,10 +228,10 @@ TEST(SmbiosMemoryDevice, CodesRanksWidthsSpeedsAndVoltage) {
 
 TEST(SmbiosMemoryDevice, VoltageFollowsTheSeparatorsOfTheCollectingProcess) {
     {
-        Separators builtin(",", ".");
+        fixture::Separators builtin(",", ".");
         EXPECT_EQ(decoded(device()).voltage, "1,20 V");
     }
-    Separators english(".", ",");
+    fixture::Separators english(".", ",");
     EXPECT_EQ(decoded(device()).voltage, "1.20 V");
     EXPECT_EQ(decoded(device().word(0x26, 1350)).voltage, "1.35 V");
 }
@@ -352,7 +345,7 @@ std::string with_unit(const std::string& v, const char* unit) {
 // DMI identity files the kernel fills from the table's type 1 to 3.
 TEST(SmbiosDumps, AgreeWithDmidecode) {
     SKIP_WITHOUT_SHARED_FIXTURES();
-    Separators english(".", ",");
+    fixture::Separators english(".", ",");
     std::vector<std::string> dumps = fixture::shared_files("smbios", ".bin");
     ASSERT_FALSE(dumps.empty());
     for (const std::string& dump : dumps) {
