@@ -1,5 +1,5 @@
 // The built-in translation tables: the keys, one text table per language
-// (src/i18n_data_<code>.cpp) and the list of languages. Constant data that
+// (src/i18n_data/<code>.cpp) and the list of languages. Constant data that
 // lives for the whole run.
 #pragma once
 

@@ -464,7 +464,7 @@ TEST(I18nTables, TranslatedLanguagesShareOnlyAFewTextsWithEnglish) {
 TEST(I18nTables, SourceFilesMarkEveryEntryWithItsKeyInOrder) {
     for (int l = 0; l < i18n_data::LANG_COUNT; ++l) {
         std::string code = i18n_data::LANGS[l].code;
-        std::string path = fixture::source_dir() + "/src/i18n_data_" + code + ".cpp";
+        std::string path = fixture::source_dir() + "/src/i18n_data/" + code + ".cpp";
         std::ifstream in(path);
         ASSERT_TRUE(in.good()) << path;
         std::vector<std::string> marks;
