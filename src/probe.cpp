@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "util.h"
+
 namespace probe {
 
 Row::Row(std::string name_, std::string value_, std::string note_, bool locked_, std::string live_,
@@ -16,6 +18,27 @@ Row::Row(std::string name_, std::string value_, std::string note_, bool locked_,
 bool Card::empty() const {
     return rows.empty() && chips.empty() && caches.empty() && cores.empty() && slots.empty() &&
            usage.empty() && diagram.children.empty() && hint.empty();
+}
+
+std::string pcie_link_text(double gts, unsigned int width) {
+    if (!(gts > 0)) return std::string();
+    // Lowest rate each generation runs at; sysfs writes 2.5, 5.0, 8.0, 16.0 ...
+    // GT/s, and 7.9 rather than 8 keeps a rounded "7.99" in generation 3.
+    static const struct {
+        double min_gts;
+        const char* generation;
+    } GENERATIONS[] = {{63, "6.0"}, {31, "5.0"}, {15, "4.0"}, {7.9, "3.0"}, {4.9, "2.0"}, {2.4, "1.0"}};
+    std::string text;
+    for (const auto& g : GENERATIONS) {
+        if (gts >= g.min_gts) {
+            text = std::string("PCIe ") + g.generation;
+            break;
+        }
+    }
+    if (text.empty()) text = util::fmt_double(gts, 1) + " GT/s";
+    // Lane counts are written without grouping, whatever a damaged file says.
+    if (width != 0) text += " \u00D7" + std::to_string(width);
+    return text;
 }
 
 }  // namespace probe

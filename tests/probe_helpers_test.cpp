@@ -1,4 +1,5 @@
-// Helpers every page shares: the snap hints and the permission check.
+// Helpers every page shares: the snap hints, the permission check and the
+// PCIe link text.
 #include <gtest/gtest.h>
 
 #include "fixture_kit.h"
@@ -114,3 +115,38 @@ TEST(SnapPermissions, NoInterfaceIsClaimedThatWouldNotHelp) {
 }
 
 }  // namespace
+
+// One link reads the same on every page: the generation from the rate's
+// lower bound (7.9 belongs to 3.0, 7.89 does not), the raw rate below 2.4.
+TEST(PcieLinkText, GenerationAndWidthFromRateAndLanes) {
+    fixture::Separators english(".", ",");
+    const struct {
+        double gts;
+        unsigned int width;
+        const char* text;
+    } CASES[] = {
+        {0, 16, ""},
+        {-2.5, 4, ""},
+        {2.5, 0, "PCIe 1.0"},
+        {5.0, 0, "PCIe 2.0"},
+        {8.0, 0, "PCIe 3.0"},
+        {16.0, 16, "PCIe 4.0 \u00D716"},
+        {32.0, 0, "PCIe 5.0"},
+        {64.0, 0, "PCIe 6.0"},
+        {128.0, 0, "PCIe 6.0"},
+        {7.9, 0, "PCIe 3.0"},
+        {7.89, 0, "PCIe 2.0"},
+        {63, 0, "PCIe 6.0"},
+        {62.9, 0, "PCIe 5.0"},
+        {2.4, 0, "PCIe 1.0"},
+        {2.39, 0, "2.4 GT/s"},
+        {1.0, 1, "1.0 GT/s \u00D71"},
+        {8.0, 1000, "PCIe 3.0 \u00D71000"},
+    };
+    for (const auto& c : CASES)
+        EXPECT_EQ(probe::pcie_link_text(c.gts, c.width), c.text) << c.gts << " " << c.width;
+
+    fixture::Separators german(",", ".");
+    EXPECT_EQ(probe::pcie_link_text(2.0, 4), "2,0 GT/s \u00D74");
+    EXPECT_EQ(probe::pcie_link_text(16.0, 8), "PCIe 4.0 \u00D78");
+}
