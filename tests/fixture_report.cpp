@@ -1,4 +1,4 @@
-// fixture_report ROOT [--cpuid DUMP] [--root-collect]
+// fixture_report ROOT [--cpuid DUMP] [--root-collect | --elevated]
 //
 // Prints the report of the pages collected with every file read below ROOT,
 // exactly as --report prints it. Processor identification comes from the
@@ -11,6 +11,10 @@
 // privileged data collected below ROOT, in the transfer text, and exits with
 // the child's status (0 when data is available, else 1). NVMe controllers
 // answer from their recorded log page (ROOT/dev/nvmeN as a regular file).
+//
+// --elevated prints the report as the window shows it after a successful
+// elevation: the privileged data collected below ROOT travel through the
+// transfer text into the record the pages read, then every page is collected.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +30,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ROOT [--cpuid DUMP] [--root-collect]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [--cpuid DUMP] [--root-collect | --elevated]\n", argv[0]);
         return 2;
     }
     // DUMP is the directory of a recorded dump (pu0, pu1, ...) or one puN
@@ -65,6 +69,13 @@ int main(int argc, char** argv) {
         bool written = util::write_all(1, data.serialize());
         return data.available && written ? 0 : 1;
     }
-    // never as root: the privileged data of a fixture come only from --root-collect
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--elevated") != 0) continue;
+        hw::RootData child;
+        child.collect_as_root();
+        hw::RootData::instance().parse(child.serialize());
+    }
+    // never as root: the privileged data of a fixture come only from the
+    // collection above
     return util::write_all(1, report::system_report(false)) ? 0 : 1;
 }

@@ -1,10 +1,5 @@
-// Whole reports of fixture machines, byte for byte against the expected
-// reports in tests/golden/report/. The report is printed by fixture_report in
-// a fixed environment (language C, no display), as the comparison tools run it.
-//
-// After an intended change of a page or of the report, regenerate them with
-//     CORVELLA_UPDATE_GOLDEN=1 build/tests/corvella_tests --gtest_filter='ReportGolden*'
-// and read the diff of tests/golden/ before committing it.
+// The golden reports: the check every golden case runs, and the machines of
+// the processor pages and the report frame (see golden_kit.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +9,7 @@
 #include <string>
 
 #include "fixture_kit.h"
+#include "golden_kit.h"
 #include "spawn_kit.h"
 
 namespace {
@@ -56,16 +52,7 @@ const char PLACEHOLDER_DMI[] = R"(
 /proc/sys/kernel/hostname = fixture-host\n
 )";
 
-struct Case {
-    const char* name;     // golden file tests/golden/report/<name>.txt
-    const char* archive;  // a dump of the shared fixture folder, or null
-    const char* tree;     // else a fixture::Tree description
-};
-
-// gtest names a case by this instead of dumping its bytes
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-const Case CASES[] = {
+const golden::Case CASES[] = {
     {"tree-empty", nullptr, ""},
     {"tree-laptop", nullptr, LAPTOP},
     {"tree-placeholder-dmi", nullptr, PLACEHOLDER_DMI},
@@ -77,7 +64,7 @@ const Case CASES[] = {
     {"hwloc-40intel64-4n10c+pci-conflicts", "hwloc-linux/40intel64-4n10c+pci-conflicts.tar.bz2", nullptr},
 };
 
-std::string golden_path(const Case& c) { return fixture::source_dir() + "/tests/golden/report/" + c.name + ".txt"; }
+std::string golden_path(const golden::Case& c) { return fixture::source_dir() + "/tests/golden/report/" + c.name + ".txt"; }
 
 bool read_whole(const std::string& path, std::string& out) {
     std::ifstream f(path, std::ios::binary);
@@ -101,10 +88,10 @@ std::string first_difference(const std::string& want, const std::string& got) {
     }
 }
 
-class ReportGolden : public ::testing::TestWithParam<Case> {};
+}  // namespace
 
 TEST_P(ReportGolden, WholeReport) {
-    const Case& c = GetParam();
+    const golden::Case& c = GetParam();
     std::unique_ptr<fixture::Tree> tree;
     std::unique_ptr<fixture::Archive> archive;
     std::string root;
@@ -120,7 +107,9 @@ TEST_P(ReportGolden, WholeReport) {
         root = tree->root();
     }
 
-    spawn_kit::Result r = spawn_kit::run(FIXTURE_REPORT_BIN, {root}, {spawn_kit::clean_env(), "", false});
+    std::vector<std::string> args{root};
+    if (c.elevated) args.push_back("--elevated");
+    spawn_kit::Result r = spawn_kit::run(FIXTURE_REPORT_BIN, args, {spawn_kit::clean_env(), "", false});
     ASSERT_TRUE(r.started) << FIXTURE_REPORT_BIN;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -144,12 +133,4 @@ TEST_P(ReportGolden, WholeReport) {
                                << "\n(after an intended change: CORVELLA_UPDATE_GOLDEN=1, then review the diff)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, ReportGolden, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
-
-}  // namespace
+GOLDEN_REPORTS(Machines, CASES);
