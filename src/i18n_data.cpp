@@ -332,6 +332,7 @@ const char* const KEYS[] = {
     "msg.ids_missing",
     "msg.installed_needs_root",
     "msg.many_cpus",
+    "msg.memory_modules_none",
     "msg.memory_modules_root",
     "msg.needs_root",
     "msg.no_cpufreq",

@@ -74,9 +74,9 @@ const Family FAMILIES[] = {
      "active anon_pages commit_limit committed dirty hp_anon hp_free hp_rsvd hp_size hp_surp "
      "hp_total inactive kernel_stack logical_nv mapped page_tables percpu slab slab_recl "
      "slab_unrecl vmalloc_used writeback"},
-    {"msg", 22,
+    {"msg", 23,
      "click_to_unlock cstates_legend elevate_no_agent elevate_sandboxed hybrid_cores "
-     "ids_missing installed_needs_root many_cpus memory_modules_root needs_root no_cpufreq "
+     "ids_missing installed_needs_root many_cpus memory_modules_none memory_modules_root needs_root no_cpufreq "
      "no_edid permissions_after permissions_intro permissions_skip permissions_what "
      "power_needs_root select_disk smart_needs_root snap_connect topo_legend video_legend"},
     {"value", 21,
@@ -247,14 +247,14 @@ private:
 constexpr const char* LocaleEnv::VARS[4];
 
 TEST(I18nKeys, AreTheProgramsKeysInByteOrderWithoutDuplicates) {
-    ASSERT_EQ(i18n_data::KEY_COUNT, 478);
+    ASSERT_EQ(i18n_data::KEY_COUNT, 479);
     std::vector<std::string> want;
     for (const Family& f : FAMILIES) {
         std::vector<std::string> names = split(f.names);
         EXPECT_EQ(static_cast<int>(names.size()), f.count) << f.name;
         for (const std::string& n : names) want.push_back(std::string(f.name) + "." + n);
     }
-    ASSERT_EQ(want.size(), 478u);
+    ASSERT_EQ(want.size(), 479u);
     std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
     for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
         EXPECT_EQ(want[i], i18n_data::KEYS[i]) << "entry " << i;

@@ -333,6 +333,7 @@ const char* const VALUES_ca[] = {
     /* msg.ids_missing */ "no instal·lat — els noms dels dispositius es mostren com a ID numèrics",
     /* msg.installed_needs_root */ "Una part està reservada per al microprogramari i els gràfics. «Fitxer → Llegeix amb privilegis d’administrador» mostra la xifra exacta.",
     /* msg.many_cpus */ "Aquest ordinador té molts processadors lògics. Aquí es mostren agrupats en lloc d’entrades separades — un arbre amb centenars d’entrades no ajuda ningú, i llegir-les una per una costa segons.",
+    /* msg.memory_modules_none */ "Els detalls per ranura no estan disponibles en aquesta màquina (sense SMBIOS tipus 17)",
     /* msg.memory_modules_root */ "Els detalls per ranura requereixen root (SMBIOS tipus 17)",
     /* msg.needs_root */ "no es pot llegir sense root",
     /* msg.no_cpufreq */ "no disponible en aquest sistema",

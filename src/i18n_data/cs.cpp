@@ -333,6 +333,7 @@ const char* const VALUES_cs[] = {
     /* msg.ids_missing */ "databáze identifikátorů není nainstalována — místo názvů zařízení se zobrazují číselná ID",
     /* msg.installed_needs_root */ "Část paměti je vyhrazena pro firmware a grafiku. Přesnou hodnotu ukáže „Soubor → Načíst s právy správce“.",
     /* msg.many_cpus */ "Tento počítač má mnoho logických procesorů. Jsou zde uvedeny souhrnně, ne jako samostatné položky — strom se stovkami položek nikomu nepomůže a načtení každé z nich trvá sekundy.",
+    /* msg.memory_modules_none */ "Podrobnosti o jednotlivých slotech nejsou na tomto počítači k dispozici (chybí SMBIOS typ 17)",
     /* msg.memory_modules_root */ "Podrobnosti o jednotlivých slotech vyžadují práva roota (SMBIOS typ 17)",
     /* msg.needs_root */ "bez práv roota nelze přečíst",
     /* msg.no_cpufreq */ "tento systém tyto údaje neposkytuje",

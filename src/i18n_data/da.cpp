@@ -333,6 +333,7 @@ const char* const VALUES_da[] = {
     /* msg.ids_missing */ "ikke installeret — enhedsnavne vises som numeriske ID'er",
     /* msg.installed_needs_root */ "En del af den er reserveret til firmware og grafik. “Filer → Læs med administratorrettigheder” viser det nøjagtige tal.",
     /* msg.many_cpus */ "Denne computer har mange logiske processorer. De vises samlet her i stedet for som separate poster — et træ med hundredvis af poster hjælper ingen, og det tager sekunder at læse hver enkelt.",
+    /* msg.memory_modules_none */ "Oplysninger pr. plads er ikke tilgængelige på denne maskine (ingen SMBIOS-type 17)",
     /* msg.memory_modules_root */ "Oplysninger pr. plads kræver root (SMBIOS-type 17)",
     /* msg.needs_root */ "kan ikke læses uden root",
     /* msg.no_cpufreq */ "stilles ikke til rådighed af dette system",

@@ -333,6 +333,7 @@ const char* const VALUES_de[] = {
     /* msg.ids_missing */ "nicht installiert — Gerätenamen erscheinen als numerische IDs",
     /* msg.installed_needs_root */ "Ein Teil davon ist für Firmware und Grafik reserviert. „Datei → Mit Administratorrechten lesen“ zeigt den genauen Wert.",
     /* msg.many_cpus */ "Dieser Rechner hat viele logische Prozessoren. Sie werden hier zusammengefasst statt einzeln aufgeführt — ein Baum mit Hunderten von Einträgen hilft niemandem, und jeden einzeln auszulesen dauert Sekunden.",
+    /* msg.memory_modules_none */ "Details pro Steckplatz sind auf diesem Rechner nicht verfügbar (kein SMBIOS-Typ 17)",
     /* msg.memory_modules_root */ "Details pro Steckplatz erfordern Root-Rechte (SMBIOS-Typ 17)",
     /* msg.needs_root */ "ohne Root-Rechte nicht lesbar",
     /* msg.no_cpufreq */ "von diesem System nicht bereitgestellt",

@@ -333,6 +333,7 @@ const char* const VALUES_en[] = {
     /* msg.ids_missing */ "not installed — device names fall back to numeric IDs",
     /* msg.installed_needs_root */ "Part of it is reserved for firmware and graphics. “File → Read with administrator rights” shows the exact figure.",
     /* msg.many_cpus */ "This machine has many logical processors. They are listed together here instead of as separate entries — a tree with hundreds of entries helps nobody, and reading each one costs seconds.",
+    /* msg.memory_modules_none */ "Per-slot details are not available on this machine (no SMBIOS type 17)",
     /* msg.memory_modules_root */ "Per-slot details require root (SMBIOS type 17)",
     /* msg.needs_root */ "not readable without root",
     /* msg.no_cpufreq */ "not exposed by this system",

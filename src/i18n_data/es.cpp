@@ -333,6 +333,7 @@ const char* const VALUES_es[] = {
     /* msg.ids_missing */ "no instalado — los nombres de dispositivos se muestran como ID numéricos",
     /* msg.installed_needs_root */ "Una parte está reservada para el firmware y los gráficos. «Archivo → Leer con privilegios de administrador» muestra la cifra exacta.",
     /* msg.many_cpus */ "Este equipo tiene muchos procesadores lógicos. Aquí se muestran agrupados en lugar de como entradas separadas — un árbol con cientos de entradas no ayuda a nadie, y leer cada una cuesta segundos.",
+    /* msg.memory_modules_none */ "Los detalles por ranura no están disponibles en este equipo (sin SMBIOS tipo 17)",
     /* msg.memory_modules_root */ "Los detalles por ranura requieren root (SMBIOS tipo 17)",
     /* msg.needs_root */ "no legible sin root",
     /* msg.no_cpufreq */ "no disponible en este sistema",

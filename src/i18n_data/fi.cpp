@@ -333,6 +333,7 @@ const char* const VALUES_fi[] = {
     /* msg.ids_missing */ "ei asennettu — laitteet näytetään numeerisina tunnuksina",
     /* msg.installed_needs_root */ "Osa siitä on varattu laiteohjelmistolle ja grafiikalle. ”Tiedosto → Lue pääkäyttäjän oikeuksin” näyttää tarkan luvun.",
     /* msg.many_cpus */ "Tässä koneessa on paljon loogisia suorittimia. Ne näytetään tässä yhdessä erillisten kohtien sijaan — satojen kohtien puu ei auta ketään, ja jokaisen lukeminen kestää sekunteja.",
+    /* msg.memory_modules_none */ "Paikkakohtaiset tiedot eivät ole saatavilla tässä koneessa (ei SMBIOS-tyyppiä 17)",
     /* msg.memory_modules_root */ "Paikkakohtaiset tiedot vaativat root-oikeudet (SMBIOS-tyyppi 17)",
     /* msg.needs_root */ "ei luettavissa ilman root-oikeuksia",
     /* msg.no_cpufreq */ "tämä järjestelmä ei tarjoa tietoa",

@@ -333,6 +333,7 @@ const char* const VALUES_fr[] = {
     /* msg.ids_missing */ "non installé — les noms de périphériques sont remplacés par des ID numériques",
     /* msg.installed_needs_root */ "Une partie de la mémoire est réservée au micrologiciel et à la puce graphique. « Fichier → Lire avec les droits d’administrateur » indique la valeur exacte.",
     /* msg.many_cpus */ "Cette machine possède de nombreux processeurs logiques. Ils sont regroupés ici au lieu d’être listés séparément — un arbre de plusieurs centaines d’entrées n’aide personne, et la lecture de chacune prend plusieurs secondes.",
+    /* msg.memory_modules_none */ "Les détails par emplacement ne sont pas disponibles sur cette machine (pas de SMBIOS type 17)",
     /* msg.memory_modules_root */ "Les détails par emplacement nécessitent les droits root (SMBIOS type 17)",
     /* msg.needs_root */ "illisible sans les droits root",
     /* msg.no_cpufreq */ "non fourni par ce système",

@@ -333,6 +333,7 @@ const char* const VALUES_hr[] = {
     /* msg.ids_missing */ "nije instalirano — nazivi uređaja prikazuju se kao brojčani ID-ovi",
     /* msg.installed_needs_root */ "Dio je rezerviran za firmver i grafiku. „Datoteka → Čitaj s administratorskim pravima” prikazuje točnu vrijednost.",
     /* msg.many_cpus */ "Ovo računalo ima mnogo logičkih procesora. Ovdje su prikazani zajedno umjesto kao zasebne stavke — stablo sa stotinama stavki nikome ne pomaže, a čitanje svake od njih traje sekundama.",
+    /* msg.memory_modules_none */ "Pojedinosti po utoru nisu dostupne na ovom računalu (nema SMBIOS vrste 17)",
     /* msg.memory_modules_root */ "Pojedinosti po utoru zahtijevaju root prava (SMBIOS vrsta 17)",
     /* msg.needs_root */ "nije čitljivo bez root prava",
     /* msg.no_cpufreq */ "ovaj sustav to ne pruža",

@@ -333,6 +333,7 @@ const char* const VALUES_hu[] = {
     /* msg.ids_missing */ "nincs telepítve — az eszközök numerikus azonosítóval jelennek meg",
     /* msg.installed_needs_root */ "Egy része a firmware és a grafika számára van fenntartva. A „Fájl → Olvasás rendszergazdai jogokkal” menüpont a pontos értéket mutatja.",
     /* msg.many_cpus */ "Ebben a gépben sok logikai processzor van. Itt együtt jelennek meg, nem külön bejegyzésekként — egy több száz bejegyzésből álló fa senkinek sem segít, és mindegyik beolvasása másodpercekig tart.",
+    /* msg.memory_modules_none */ "A foglalatonkénti adatok ezen a gépen nem érhetők el (nincs SMBIOS 17-es típus)",
     /* msg.memory_modules_root */ "A foglalatonkénti adatokhoz root jog szükséges (SMBIOS 17-es típus)",
     /* msg.needs_root */ "root jog nélkül nem olvasható",
     /* msg.no_cpufreq */ "ez a rendszer nem teszi elérhetővé",

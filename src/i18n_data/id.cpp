@@ -333,6 +333,7 @@ const char* const VALUES_id[] = {
     /* msg.ids_missing */ "tidak terpasang — nama perangkat ditampilkan sebagai ID numerik",
     /* msg.installed_needs_root */ "Sebagian dicadangkan untuk firmware dan grafis. “Berkas → Baca dengan hak administrator” menampilkan angka pastinya.",
     /* msg.many_cpus */ "Mesin ini memiliki banyak prosesor logis. Semuanya dicantumkan bersama di sini, bukan sebagai entri terpisah — pohon dengan ratusan entri tidak membantu siapa pun, dan membaca masing-masing butuh beberapa detik.",
+    /* msg.memory_modules_none */ "Detail per slot tidak tersedia di mesin ini (tidak ada SMBIOS tipe 17)",
     /* msg.memory_modules_root */ "Detail per slot memerlukan akses root (SMBIOS tipe 17)",
     /* msg.needs_root */ "tidak dapat dibaca tanpa root",
     /* msg.no_cpufreq */ "tidak disediakan oleh sistem ini",

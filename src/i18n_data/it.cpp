@@ -333,6 +333,7 @@ const char* const VALUES_it[] = {
     /* msg.ids_missing */ "non installato — i nomi dei dispositivi vengono mostrati come ID numerici",
     /* msg.installed_needs_root */ "Una parte è riservata al firmware e alla grafica. “File → Leggi con privilegi di amministratore” mostra il valore esatto.",
     /* msg.many_cpus */ "Questa macchina ha molti processori logici. Qui sono raggruppati invece che elencati singolarmente — un albero con centinaia di voci non aiuta nessuno, e leggerle una per una richiede secondi.",
+    /* msg.memory_modules_none */ "I dettagli per slot non sono disponibili su questa macchina (nessun SMBIOS tipo 17)",
     /* msg.memory_modules_root */ "I dettagli per slot richiedono root (SMBIOS tipo 17)",
     /* msg.needs_root */ "non leggibile senza root",
     /* msg.no_cpufreq */ "non esposto da questo sistema",

@@ -333,6 +333,7 @@ const char* const VALUES_ja[] = {
     /* msg.ids_missing */ "未インストール — デバイス名は数値 ID で表示されます",
     /* msg.installed_needs_root */ "一部はファームウェアとグラフィックス用に予約されています。「ファイル → 管理者権限で読み取る」で正確な値を表示できます。",
     /* msg.many_cpus */ "このマシンには多数の論理プロセッサーがあります。ここでは個別の項目ではなく、まとめて表示しています。数百もの項目が並ぶツリーは役に立たず、1 つずつ読み取ると数秒かかるためです。",
+    /* msg.memory_modules_none */ "このマシンではスロットごとの詳細を取得できません (SMBIOS タイプ 17 がありません)",
     /* msg.memory_modules_root */ "スロットごとの詳細には root 権限が必要です (SMBIOS タイプ 17)",
     /* msg.needs_root */ "root 権限なしでは読み取れません",
     /* msg.no_cpufreq */ "このシステムでは提供されていません",

@@ -333,6 +333,7 @@ const char* const VALUES_ko[] = {
     /* msg.ids_missing */ "설치되지 않음 — 장치 이름 대신 숫자 ID가 표시됩니다",
     /* msg.installed_needs_root */ "일부는 펌웨어와 그래픽용으로 예약되어 있습니다. ‘파일 → 관리자 권한으로 읽기’에서 정확한 값을 볼 수 있습니다.",
     /* msg.many_cpus */ "이 컴퓨터에는 논리 프로세서가 많습니다. 여기서는 하나하나 따로 나열하지 않고 한데 묶어 표시합니다. 항목이 수백 개인 트리는 아무에게도 도움이 되지 않고, 하나씩 읽으려면 몇 초가 걸립니다.",
+    /* msg.memory_modules_none */ "이 컴퓨터에서는 슬롯별 세부 정보를 사용할 수 없습니다 (SMBIOS 유형 17 없음)",
     /* msg.memory_modules_root */ "슬롯별 세부 정보를 보려면 root 권한이 필요합니다 (SMBIOS 유형 17)",
     /* msg.needs_root */ "root 권한 없이는 읽을 수 없음",
     /* msg.no_cpufreq */ "이 시스템에서 제공하지 않음",

@@ -333,6 +333,7 @@ const char* const VALUES_lt[] = {
     /* msg.ids_missing */ "neįdiegta — įrenginių pavadinimai rodomi skaitiniais ID",
     /* msg.installed_needs_root */ "Dalis jos rezervuota mikroprogramai ir grafikai. „Failas → Skaityti su administratoriaus teisėmis“ parodo tikslų kiekį.",
     /* msg.many_cpus */ "Šiame kompiuteryje yra daug loginių procesorių. Čia jie pateikiami kartu, o ne atskirais įrašais — medis su šimtais įrašų niekam nepadeda, o kiekvieno nuskaitymas užtrunka kelias sekundes.",
+    /* msg.memory_modules_none */ "Lizdų duomenys šiame kompiuteryje nepasiekiami (nėra SMBIOS tipo 17)",
     /* msg.memory_modules_root */ "Lizdų duomenims reikia root teisių (SMBIOS tipas 17)",
     /* msg.needs_root */ "neperskaitoma be root teisių",
     /* msg.no_cpufreq */ "ši sistema to nepateikia",

@@ -333,6 +333,7 @@ const char* const VALUES_lv[] = {
     /* msg.ids_missing */ "nav instalēts — ierīču nosaukumi tiek rādīti kā skaitliski ID",
     /* msg.installed_needs_root */ "Daļa no tās ir rezervēta aparātprogrammatūrai un grafikai. „Fails → Lasīt ar administratora tiesībām” parāda precīzu vērtību.",
     /* msg.many_cpus */ "Šim datoram ir daudz loģisko procesoru. Šeit tie ir uzskaitīti kopā, nevis kā atsevišķi ieraksti — koks ar simtiem ierakstu nevienam nepalīdz, un katra nolasīšana aizņem vairākas sekundes.",
+    /* msg.memory_modules_none */ "Slotu informācija šajā datorā nav pieejama (nav SMBIOS 17. tipa)",
     /* msg.memory_modules_root */ "Slotu informācijai vajadzīgas root tiesības (SMBIOS 17. tips)",
     /* msg.needs_root */ "nav nolasāms bez root tiesībām",
     /* msg.no_cpufreq */ "šī sistēma to nenodrošina",

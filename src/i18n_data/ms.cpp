@@ -333,6 +333,7 @@ const char* const VALUES_ms[] = {
     /* msg.ids_missing */ "tidak dipasang — nama peranti dipaparkan sebagai ID berangka",
     /* msg.installed_needs_root */ "Sebahagiannya dikhaskan untuk perisian tegar dan grafik. “Fail → Baca dengan hak pentadbir” menunjukkan angka tepatnya.",
     /* msg.many_cpus */ "Mesin ini mempunyai banyak pemproses logik. Semuanya disenaraikan bersama di sini dan bukan sebagai entri berasingan — pepohon dengan ratusan entri tidak membantu sesiapa, dan membaca setiap satu mengambil masa beberapa saat.",
+    /* msg.memory_modules_none */ "Butiran setiap slot tidak tersedia pada mesin ini (tiada SMBIOS jenis 17)",
     /* msg.memory_modules_root */ "Butiran setiap slot memerlukan akses root (SMBIOS jenis 17)",
     /* msg.needs_root */ "tidak boleh dibaca tanpa root",
     /* msg.no_cpufreq */ "tidak didedahkan oleh sistem ini",

@@ -333,6 +333,7 @@ const char* const VALUES_nb[] = {
     /* msg.ids_missing */ "ikke installert — enhetsnavn vises som numeriske ID-er",
     /* msg.installed_needs_root */ "En del av det er reservert for fastvare og grafikk. «Fil → Les med administratorrettigheter» viser det nøyaktige tallet.",
     /* msg.many_cpus */ "Denne datamaskinen har mange logiske prosessorer. De vises samlet her i stedet for som separate oppføringer — et tre med hundrevis av oppføringer hjelper ingen, og å lese hver enkelt tar sekunder.",
+    /* msg.memory_modules_none */ "Detaljer per spor er ikke tilgjengelige på denne maskinen (ingen SMBIOS-type 17)",
     /* msg.memory_modules_root */ "Detaljer per spor krever root (SMBIOS-type 17)",
     /* msg.needs_root */ "kan ikke leses uten root",
     /* msg.no_cpufreq */ "gjøres ikke tilgjengelig av dette systemet",

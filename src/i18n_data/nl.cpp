@@ -333,6 +333,7 @@ const char* const VALUES_nl[] = {
     /* msg.ids_missing */ "niet geïnstalleerd — apparaten worden met numerieke ID's getoond",
     /* msg.installed_needs_root */ "Een deel ervan is gereserveerd voor firmware en graphics. “Bestand → Lezen met beheerdersrechten” toont het exacte getal.",
     /* msg.many_cpus */ "Deze computer heeft veel logische processors. Ze worden hier samen weergegeven in plaats van als afzonderlijke items — een boom met honderden items helpt niemand, en elk item uitlezen kost seconden.",
+    /* msg.memory_modules_none */ "Details per sleuf zijn op deze machine niet beschikbaar (geen SMBIOS-type 17)",
     /* msg.memory_modules_root */ "Details per sleuf vereisen rootrechten (SMBIOS-type 17)",
     /* msg.needs_root */ "niet leesbaar zonder rootrechten",
     /* msg.no_cpufreq */ "niet beschikbaar gesteld door dit systeem",

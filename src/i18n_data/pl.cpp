@@ -333,6 +333,7 @@ const char* const VALUES_pl[] = {
     /* msg.ids_missing */ "baza identyfikatorów nie jest zainstalowana — zamiast nazw urządzeń wyświetlane są numeryczne ID",
     /* msg.installed_needs_root */ "Część pamięci jest zarezerwowana dla firmware i grafiki. Dokładną wartość pokazuje „Plik → Odczytaj z uprawnieniami administratora”.",
     /* msg.many_cpus */ "Ten komputer ma wiele procesorów logicznych. Są tu pokazane łącznie zamiast jako osobne pozycje — drzewo z setkami pozycji nikomu nie pomaga, a odczyt każdej z nich zajmuje sekundy.",
+    /* msg.memory_modules_none */ "Szczegóły poszczególnych slotów nie są dostępne na tym komputerze (brak SMBIOS typu 17)",
     /* msg.memory_modules_root */ "Szczegóły poszczególnych slotów wymagają uprawnień roota (SMBIOS typ 17)",
     /* msg.needs_root */ "nieczytelne bez uprawnień roota",
     /* msg.no_cpufreq */ "niedostępne w tym systemie",

@@ -333,6 +333,7 @@ const char* const VALUES_pt[] = {
     /* msg.ids_missing */ "não instalado — os nomes dos dispositivos são mostrados como IDs numéricos",
     /* msg.installed_needs_root */ "Parte dela está reservada para o firmware e os gráficos. «Ficheiro → Ler com privilégios de administrador» mostra o valor exato.",
     /* msg.many_cpus */ "Esta máquina tem muitos processadores lógicos. Aqui são apresentados em conjunto em vez de em entradas separadas — uma árvore com centenas de entradas não ajuda ninguém, e ler cada uma demora segundos.",
+    /* msg.memory_modules_none */ "Os detalhes por ranhura não estão disponíveis nesta máquina (sem SMBIOS tipo 17)",
     /* msg.memory_modules_root */ "Os detalhes por ranhura requerem root (SMBIOS tipo 17)",
     /* msg.needs_root */ "não legível sem root",
     /* msg.no_cpufreq */ "não disponibilizado por este sistema",

@@ -333,6 +333,7 @@ const char* const VALUES_ro[] = {
     /* msg.ids_missing */ "neinstalat — numele dispozitivelor sunt afișate ca ID-uri numerice",
     /* msg.installed_needs_root */ "O parte este rezervată pentru firmware și grafică. „Fișier → Citește cu drepturi de administrator” arată valoarea exactă.",
     /* msg.many_cpus */ "Acest calculator are multe procesoare logice. Aici sunt grupate în loc să fie listate separat — un arbore cu sute de intrări nu ajută pe nimeni, iar citirea fiecăreia durează secunde.",
+    /* msg.memory_modules_none */ "Detaliile pe slot nu sunt disponibile pe acest sistem (fără SMBIOS tip 17)",
     /* msg.memory_modules_root */ "Detaliile pe slot necesită root (SMBIOS tip 17)",
     /* msg.needs_root */ "nu se poate citi fără root",
     /* msg.no_cpufreq */ "nu este expus de acest sistem",

@@ -333,6 +333,7 @@ const char* const VALUES_sk[] = {
     /* msg.ids_missing */ "databáza identifikátorov nie je nainštalovaná — namiesto názvov zariadení sa zobrazujú číselné ID",
     /* msg.installed_needs_root */ "Časť pamäte je vyhradená pre firmvér a grafiku. Presnú hodnotu ukáže „Súbor → Načítať s právami správcu“.",
     /* msg.many_cpus */ "Tento počítač má veľa logických procesorov. Sú tu uvedené súhrnne, nie ako samostatné položky — strom so stovkami položiek nikomu nepomôže a načítanie každej z nich trvá sekundy.",
+    /* msg.memory_modules_none */ "Podrobnosti o jednotlivých slotoch nie sú na tomto počítači k dispozícii (chýba SMBIOS typ 17)",
     /* msg.memory_modules_root */ "Podrobnosti o jednotlivých slotoch vyžadujú práva roota (SMBIOS typ 17)",
     /* msg.needs_root */ "bez práv roota sa nedá prečítať",
     /* msg.no_cpufreq */ "tento systém tieto údaje neposkytuje",

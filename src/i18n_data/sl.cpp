@@ -333,6 +333,7 @@ const char* const VALUES_sl[] = {
     /* msg.ids_missing */ "ni nameščeno — imena naprav so prikazana kot številski ID-ji",
     /* msg.installed_needs_root */ "Del je rezerviran za firmware in grafiko. „Datoteka → Beri s skrbniškimi pravicami“ pokaže natančno vrednost.",
     /* msg.many_cpus */ "Ta računalnik ima veliko logičnih procesorjev. Tukaj so navedeni skupaj namesto kot ločeni vnosi — drevo s stotinami vnosov nikomur ne pomaga, branje vsakega posebej pa traja več sekund.",
+    /* msg.memory_modules_none */ "Podrobnosti po režah na tem računalniku niso na voljo (ni SMBIOS tipa 17)",
     /* msg.memory_modules_root */ "Podrobnosti po režah zahtevajo pravice root (SMBIOS tip 17)",
     /* msg.needs_root */ "brez pravic root ni berljivo",
     /* msg.no_cpufreq */ "ta sistem tega ne ponuja",

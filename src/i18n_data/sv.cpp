@@ -333,6 +333,7 @@ const char* const VALUES_sv[] = {
     /* msg.ids_missing */ "inte installerad — enhetsnamn visas som numeriska ID:n",
     /* msg.installed_needs_root */ "En del av det är reserverat för firmware och grafik. ”Arkiv → Läs med administratörsbehörighet” visar den exakta siffran.",
     /* msg.many_cpus */ "Den här datorn har många logiska processorer. De visas samlat här i stället för som separata poster — ett träd med hundratals poster hjälper ingen, och att läsa av varje post tar sekunder.",
+    /* msg.memory_modules_none */ "Uppgifter per plats är inte tillgängliga på den här datorn (ingen SMBIOS-typ 17)",
     /* msg.memory_modules_root */ "Uppgifter per plats kräver root (SMBIOS-typ 17)",
     /* msg.needs_root */ "kan inte läsas utan root",
     /* msg.no_cpufreq */ "tillhandahålls inte av det här systemet",

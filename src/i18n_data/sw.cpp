@@ -333,6 +333,7 @@ const char* const VALUES_sw[] = {
     /* msg.ids_missing */ "haijasakinishwa — majina ya vifaa yanaonyeshwa kama ID za nambari",
     /* msg.installed_needs_root */ "Sehemu yake imehifadhiwa kwa programu dhibiti na michoro. “Faili → Soma kwa haki za msimamizi” huonyesha kiasi kamili.",
     /* msg.many_cpus */ "Mashine hii ina vichakataji vingi vya kimantiki. Vimeorodheshwa pamoja hapa badala ya kila kimoja peke yake — mti wenye mamia ya maingizo haumsaidii mtu yeyote, na kusoma kila kimoja huchukua sekunde kadhaa.",
+    /* msg.memory_modules_none */ "Maelezo ya kila nafasi hayapatikani kwenye mashine hii (hakuna SMBIOS aina ya 17)",
     /* msg.memory_modules_root */ "Maelezo ya kila nafasi yanahitaji root (SMBIOS aina ya 17)",
     /* msg.needs_root */ "haisomeki bila root",
     /* msg.no_cpufreq */ "haitolewi na mfumo huu",

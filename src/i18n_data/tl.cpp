@@ -333,6 +333,7 @@ const char* const VALUES_tl[] = {
     /* msg.ids_missing */ "hindi naka-install — numerong ID ang ipinapakita sa halip na pangalan ng device",
     /* msg.installed_needs_root */ "Nakalaan ang bahagi nito sa firmware at grapika. Ipinapakita ng “File → Basahin gamit ang karapatan ng administrator” ang eksaktong halaga.",
     /* msg.many_cpus */ "Maraming lohikal na prosesor ang makinang ito. Pinagsama-sama ang mga ito rito sa halip na ilista nang isa-isa — walang natutulungan ang tree na may daan-daang entry, at ilang segundo ang pagbasa sa bawat isa.",
+    /* msg.memory_modules_none */ "Walang detalye ng bawat slot sa makinang ito (walang SMBIOS type 17)",
     /* msg.memory_modules_root */ "Kailangan ng root para sa detalye ng bawat slot (SMBIOS type 17)",
     /* msg.needs_root */ "hindi mababasa nang walang root",
     /* msg.no_cpufreq */ "hindi ibinibigay ng system na ito",

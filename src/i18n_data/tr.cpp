@@ -333,6 +333,7 @@ const char* const VALUES_tr[] = {
     /* msg.ids_missing */ "yüklü değil — aygıt adları sayısal kimliklerle gösterilir",
     /* msg.installed_needs_root */ "Bir kısmı ürün yazılımı ve grafik için ayrılmıştır. “Dosya → Yönetici haklarıyla oku” tam değeri gösterir.",
     /* msg.many_cpus */ "Bu makinede çok sayıda mantıksal işlemci var. Burada ayrı girdiler yerine birlikte listelenirler — yüzlerce girdili bir ağaç kimsenin işine yaramaz ve her birini okumak saniyeler alır.",
+    /* msg.memory_modules_none */ "Yuva başına ayrıntılar bu makinede kullanılamıyor (SMBIOS tür 17 yok)",
     /* msg.memory_modules_root */ "Yuva başına ayrıntılar root hakları gerektirir (SMBIOS tür 17)",
     /* msg.needs_root */ "root hakları olmadan okunamaz",
     /* msg.no_cpufreq */ "bu sistem tarafından sunulmuyor",

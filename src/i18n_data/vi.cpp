@@ -333,6 +333,7 @@ const char* const VALUES_vi[] = {
     /* msg.ids_missing */ "chưa cài đặt — tên thiết bị sẽ hiển thị bằng ID dạng số",
     /* msg.installed_needs_root */ "Một phần được dành riêng cho firmware và đồ họa. “Tệp → Đọc với quyền quản trị” cho biết con số chính xác.",
     /* msg.many_cpus */ "Máy này có nhiều bộ xử lý logic. Chúng được gộp chung ở đây thay vì liệt kê riêng từng mục — một cây có hàng trăm mục chẳng giúp được ai, và đọc từng mục mất vài giây.",
+    /* msg.memory_modules_none */ "Chi tiết từng khe cắm không có trên máy này (không có SMBIOS loại 17)",
     /* msg.memory_modules_root */ "Chi tiết từng khe cắm cần quyền root (SMBIOS loại 17)",
     /* msg.needs_root */ "không đọc được nếu không có quyền root",
     /* msg.no_cpufreq */ "hệ thống này không cung cấp",

@@ -333,6 +333,7 @@ const char* const VALUES_zh[] = {
     /* msg.ids_missing */ "未安装 — 设备名称将显示为数字 ID",
     /* msg.installed_needs_root */ "其中一部分为固件和显卡保留。“文件 → 以管理员权限读取”可显示确切数值。",
     /* msg.many_cpus */ "此计算机有大量逻辑处理器。这里将它们汇总显示，而不是逐个列出——包含数百个条目的树对谁都没有帮助，而且逐个读取要花费数秒。",
+    /* msg.memory_modules_none */ "此计算机上没有每个插槽的详细信息（无 SMBIOS 类型 17）",
     /* msg.memory_modules_root */ "每个插槽的详细信息需要 root 权限（SMBIOS 类型 17）",
     /* msg.needs_root */ "没有 root 权限无法读取",
     /* msg.no_cpufreq */ "此系统未提供",

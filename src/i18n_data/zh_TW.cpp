@@ -333,6 +333,7 @@ const char* const VALUES_zh_TW[] = {
     /* msg.ids_missing */ "未安裝 — 裝置名稱將以數字 ID 顯示",
     /* msg.installed_needs_root */ "其中一部分保留給韌體與顯示晶片使用。「檔案 → 以系統管理員權限讀取」可顯示確切數值。",
     /* msg.many_cpus */ "這台電腦有許多邏輯處理器，因此這裡將它們合併列出，而非逐一顯示——有數百個項目的樹狀清單對誰都沒有幫助，而且逐一讀取要花上好幾秒。",
+    /* msg.memory_modules_none */ "此電腦上沒有各插槽的詳細資訊（無 SMBIOS 類型 17）",
     /* msg.memory_modules_root */ "各插槽的詳細資訊需要 root 權限（SMBIOS 類型 17）",
     /* msg.needs_root */ "沒有 root 權限無法讀取",
     /* msg.no_cpufreq */ "此系統未提供",
