@@ -36,7 +36,7 @@ struct Family {
     const char* names;
 };
 const Family FAMILIES[] = {
-    {"f", 213,
+    {"f", 215,
      "address address_sizes alignment architecture asset_tag available bank block_size "
      "bogomips boost buffers build bus_clock cache_line cache_size cached capacity carrier "
      "class cluster_id cmdline codename collisions compute_units core_id cores_per_socket "
@@ -55,11 +55,12 @@ const Family FAMILIES[] = {
      "power_cycles power_limit_long power_limit_short power_now power_on_hours power_package "
      "power_profile power_state priority process product product_id pstate_max_perf "
      "pstate_min_perf pstate_status queue_count queues_tx raid_devices rank rate_rx rate_tx "
-     "read_ahead read_bytes release removable requests_read requests_write reserved_firmware "
+     "read_ahead read_bytes release removable request_queue requests_read requests_write "
+     "reserved_firmware "
      "revision rx_bytes rx_dropped rx_errors rx_packets scheduler screen_size sector_logical "
      "sector_physical sectors secure_boot serial shader_cores shader_engines shared signal "
      "signal_level sku slots slots_used smt smt_control sockets spare speed speed_configured "
-     "speed_rated state stepping subsystem temperature threads_logical threads_per_core "
+     "speed_rated sq_size state stepping subsystem temperature threads_logical threads_per_core "
      "throughput_read throughput_write timer total total_width transition_latency "
      "transparent_hugepages transport turbo turbo_max tx_bytes tx_dropped tx_errors tx_packets "
      "type uarch unsafe_shutdowns uptime usb_version used uuid vendor version virtualization "
@@ -74,11 +75,12 @@ const Family FAMILIES[] = {
      "active anon_pages commit_limit committed dirty hp_anon hp_free hp_rsvd hp_size hp_surp "
      "hp_total inactive kernel_stack logical_nv mapped page_tables percpu slab slab_recl "
      "slab_unrecl vmalloc_used writeback"},
-    {"msg", 23,
+    {"msg", 24,
      "click_to_unlock cstates_legend elevate_no_agent elevate_sandboxed hybrid_cores "
      "ids_missing installed_needs_root many_cpus memory_modules_none memory_modules_root needs_root no_cpufreq "
      "no_edid permissions_after permissions_intro permissions_skip permissions_what "
-     "power_needs_root select_disk smart_needs_root snap_connect topo_legend video_legend"},
+     "power_needs_root select_disk smart_needs_root smart_unavailable snap_connect topo_legend "
+     "video_legend"},
     {"value", 21,
      "all block_device connected disconnected discrete duplex_full duplex_half file from_table "
      "fully_assoc hypervisor_present input_device integrated no_driver no_media none offline "
@@ -110,6 +112,8 @@ const Family FAMILIES[] = {
     {"status", 7,
      "elevate_cancelled elevate_failed elevate_unavailable elevated elevating save_failed "
      "saved"},
+    {"nvme", 6,
+     "warn_backup warn_pmr warn_read_only warn_reliability warn_spare warn_temperature"},
     {"disk", 6,
      "in_use no_partitions not_mounted of read write"},
     {"settings", 5,
@@ -247,14 +251,14 @@ private:
 constexpr const char* LocaleEnv::VARS[4];
 
 TEST(I18nKeys, AreTheProgramsKeysInByteOrderWithoutDuplicates) {
-    ASSERT_EQ(i18n_data::KEY_COUNT, 479);
+    ASSERT_EQ(i18n_data::KEY_COUNT, 488);
     std::vector<std::string> want;
     for (const Family& f : FAMILIES) {
         std::vector<std::string> names = split(f.names);
         EXPECT_EQ(static_cast<int>(names.size()), f.count) << f.name;
         for (const std::string& n : names) want.push_back(std::string(f.name) + "." + n);
     }
-    ASSERT_EQ(want.size(), 479u);
+    ASSERT_EQ(want.size(), 488u);
     std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
     for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
         EXPECT_EQ(want[i], i18n_data::KEYS[i]) << "entry " << i;
