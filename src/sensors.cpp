@@ -190,6 +190,17 @@ std::vector<Reading> collect() {
     return sorted;
 }
 
+std::string devices_signature() {
+    std::string sig;
+    for (const std::string& entry : util::list_dir(HWMON, "hwmon")) {
+        std::string dir = HWMON + "/" + entry;
+        std::string target = util::read_link_full(dir);
+        if (target.empty()) target = util::read_file(dir + "/name");
+        sig += entry + "=" + target + "\n";
+    }
+    return sig;
+}
+
 void refresh(std::vector<Reading>& list) {
     for (Reading& r : list) {
         double v = 0;

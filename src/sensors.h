@@ -32,6 +32,12 @@ std::vector<Reading> collect();
 // gives no plausible value keeps the previous one. Length, order and every
 // other field stay as they are.
 void refresh(std::vector<Reading>& list);
+// What tells the devices of /sys/class/hwmon apart: each entry's name with
+// the target of its link (for an entry that is no link, its name file). The
+// same text means the same devices at the same places, so a list collect()
+// gave still describes them; a chip plugged in, removed or renumbered
+// changes it. One listing and one readlink per device; "" without devices.
+std::string devices_signature();
 
 // The text of a hwmon file of `kind` (millidegrees, RPM, millivolts,
 // milliamperes, microwatts) as a value in the kind's unit. False for an

@@ -288,6 +288,42 @@ TEST(Sensors, RefreshRewritesValuesOnly) {
     EXPECT_DOUBLE_EQ(list[3].value, 70.5);
 }
 
+TEST(Sensors, DevicesSignatureFollowsThePluggedChipsNotTheirValues) {
+    fixture::Tree t(R"(
+        /sys/devices/platform/nct6775.656/hwmon/hwmon1/name = nct6798
+        /sys/devices/platform/nct6775.656/hwmon/hwmon1/fan1_input = 900
+        /sys/devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/name = k10temp
+        /sys/devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input = 45000
+        /sys/class/hwmon/hwmon0 -> ../../devices/pci0000:00/0000:00:18.3/hwmon/hwmon0
+        /sys/class/hwmon/hwmon1 -> ../../devices/platform/nct6775.656/hwmon/hwmon1
+    )");
+    fixture::Root r(t.root());
+    const std::string plugged = sensors::devices_signature();
+    EXPECT_NE(plugged.find("hwmon1=../../devices/platform/nct6775.656/hwmon/hwmon1"), std::string::npos) << plugged;
+
+    t.file("/sys/devices/pci0000:00/0000:00:18.3/hwmon/hwmon0/temp1_input", "52000\n");
+    EXPECT_EQ(sensors::devices_signature(), plugged) << "new values, same chips";
+
+    // a USB sensor plugged in takes the next number
+    t.file("/sys/class/hwmon/hwmon2/name", "corsairpsu\n");
+    const std::string more = sensors::devices_signature();
+    EXPECT_NE(more, plugged);
+    t.remove("/sys/class/hwmon/hwmon2");
+    EXPECT_EQ(sensors::devices_signature(), plugged);
+
+    // the same numbers, the chips found in the other order (a reboot, a
+    // driver loaded later)
+    t.remove("/sys/class/hwmon/hwmon0");
+    t.remove("/sys/class/hwmon/hwmon1");
+    t.link("/sys/class/hwmon/hwmon0", "../../devices/platform/nct6775.656/hwmon/hwmon1");
+    t.link("/sys/class/hwmon/hwmon1", "../../devices/pci0000:00/0000:00:18.3/hwmon/hwmon0");
+    EXPECT_NE(sensors::devices_signature(), plugged);
+
+    fixture::Tree none("/sys/class/\n");
+    fixture::Root r2(none.root());
+    EXPECT_EQ(sensors::devices_signature(), "");
+}
+
 TEST(Sensors, ParseValue) {
     double v = -7;
     EXPECT_TRUE(sensors::parse_value(Kind::Temperature, " 45000\n", v));
