@@ -1,48 +1,20 @@
 // SMBIOS table walk and the memory array and memory device decoding.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
 
 #include "fixture_kit.h"
 #include "hw/root_data.h"
 #include "hw/smbios.h"
+#include "smbios_kit.h"
 #include "util.h"
 
 namespace {
 
 using hw::smbios::Structure;
 
-// One structure built by hand: the formatted area, then its string set.
-struct Built {
-    std::string area;
-    std::vector<std::string> strings;
-
-    Built(uint8_t type, size_t length) : area(length, '\0') {
-        area[0] = static_cast<char>(type);
-        area[1] = static_cast<char>(length);
-    }
-    Built& byte(size_t off, uint8_t v) {
-        area.at(off) = static_cast<char>(v);
-        return *this;
-    }
-    Built& word(size_t off, uint16_t v) { return byte(off, v & 0xFF).byte(off + 1, v >> 8); }
-    Built& dword(size_t off, uint32_t v) { return word(off, v & 0xFFFF).word(off + 2, v >> 16); }
-    Built& text(size_t off, const std::string& s) {
-        strings.push_back(s);
-        return byte(off, static_cast<uint8_t>(strings.size()));
-    }
-    std::string bytes() const {
-        std::string out = area;
-        for (const std::string& s : strings) out += s + '\0';
-        if (strings.empty()) out += '\0';
-        return out + '\0';
-    }
-};
-
-std::string end_of_table() { return Built(127, 4).bytes(); }
+using smbios_kit::Built;
+using smbios_kit::end_of_table;
 
 // A memory device of `length` bytes with every field set.
 Built device(size_t length = 40) {
@@ -295,51 +267,7 @@ TEST(SmbiosMemoryArray, CapacityAndSlotCount) {
 
 // ---- the real table dumps against dmidecode ---------------------------------
 
-struct Block {
-    int type = -1;
-    std::map<std::string, std::string> fields;
-};
-
-std::vector<Block> dmidecode_blocks(const std::string& path) {
-    std::vector<Block> blocks;
-    std::ifstream in(path);
-    std::string line;
-    std::regex handle(R"(^Handle 0x[0-9A-F]+, DMI type (\d+),)");
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, m, handle)) {
-            blocks.emplace_back();
-            blocks.back().type = std::stoi(m[1]);
-        } else if (!blocks.empty() && line.size() > 1 && line[0] == '\t' && line[1] != '\t') {
-            size_t colon = line.find(':');
-            if (colon != std::string::npos)
-                blocks.back().fields[util::trim(line.substr(1, colon - 1))] = util::trim(line.substr(colon + 1));
-        }
-    }
-    return blocks;
-}
-
-std::string dmidecode_clean(const std::string& v) {
-    std::string l = util::lower(v);
-    for (const char* p : {"not specified", "unknown", "none", "no module installed", "not provided", "",
-                          "to be filled by o.e.m."})
-        if (l == p) return "";
-    return v;
-}
-
-uint64_t dmidecode_size(const std::string& v) {
-    std::smatch m;
-    static const std::regex size(R"(^(\d+) (kB|MB|GB|TB))");
-    if (!std::regex_search(v, m, size)) return 0;
-    int shift = m[2] == "kB" ? 10 : m[2] == "MB" ? 20 : m[2] == "GB" ? 30 : 40;
-    return std::stoull(m[1]) << shift;
-}
-
-std::string with_unit(const std::string& v, const char* unit) {
-    std::smatch m;
-    static const std::regex number(R"(^(\d+))");
-    return std::regex_search(v, m, number) ? m[1].str() + unit : std::string();
-}
+using namespace smbios_kit;
 
 // The dumps as the kernel shows them: the entry point and the table, and the
 // DMI identity files the kernel fills from the table's type 1 to 3.
@@ -351,21 +279,17 @@ TEST(SmbiosDumps, AgreeWithDmidecode) {
     for (const std::string& dump : dumps) {
         SCOPED_TRACE(dump);
         std::string base = fixture::shared("smbios") + "/" + dump.substr(0, dump.size() - 4);
-        std::ifstream bin(base + ".bin", std::ios::binary);
-        std::string raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        std::string raw = read_binary(base + ".bin");
         ASSERT_GT(raw.size(), 32u);
         std::vector<Block> blocks = dmidecode_blocks(base + ".dmidecode.txt");
 
         fixture::Tree t;
-        size_t ep = raw.compare(0, 5, "_SM3_") == 0 ? 24 : 31;
-        t.file("/sys/firmware/dmi/tables/smbios_entry_point", raw.substr(0, ep));
-        t.file("/sys/firmware/dmi/tables/DMI", raw.substr(32));
+        place_dump(t, raw);
         std::map<std::string, std::string> ids;
         for (const Block& b : blocks) {
-            auto get = [&](const char* k) { return b.fields.count(k) ? b.fields.at(k) : std::string(); };
-            if (b.type == 1) ids["product_serial"] = get("Serial Number"), ids["product_uuid"] = get("UUID");
-            if (b.type == 2) ids["board_serial"] = get("Serial Number");
-            if (b.type == 3) ids["chassis_serial"] = get("Serial Number");
+            if (b.type == 1) ids["product_serial"] = b.get("Serial Number"), ids["product_uuid"] = b.get("UUID");
+            if (b.type == 2) ids["board_serial"] = b.get("Serial Number");
+            if (b.type == 3) ids["chassis_serial"] = b.get("Serial Number");
         }
         if (ids["product_uuid"] == "Not Present") ids.erase("product_uuid");  // the kernel leaves it out
         for (const auto& id : ids) t.file("/sys/class/dmi/id/" + id.first, id.second + "\n");
