@@ -1,5 +1,6 @@
 // The CPU page's power-draw, integrated-graphics, cache and cores cards.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 
@@ -31,7 +32,7 @@ std::vector<CacheEntry> read_caches(int32_t cpu) {
     for (const std::string& entry : util::list_dir(base, "index")) {
         std::string d = base + "/" + entry;
         CacheEntry e;
-        e.level = static_cast<int32_t>(util::to_i64(util::read_file(d + "/level"), 0));
+        e.level = topo::cache_level(util::read_file(d + "/level"));
         e.type = util::read_file(d + "/type");
         // as the topology page reads it, so that both count the same instances
         e.shared_list = topo::shared_cpus(d);
@@ -137,13 +138,13 @@ Card cache_card(const Build& b) {
     card.kind = CardKind::Caches;
     std::set<std::pair<std::string, std::string>> seen;
     std::map<std::string, CacheBar> bars;
+    std::map<std::string, std::set<size_t>> widths;  // label -> processors per instance
     std::vector<std::string> order;
-    I18n& i18n = I18n::instance();
     for (int32_t cpu : b.topo.online) {
         for (const CacheEntry& e : read_caches(cpu)) {
-            // a cache whose size the kernel does not give is left out, not
-            // shown as 0 bytes
-            if (e.size_bytes == 0) continue;
+            // a cache whose size or level the kernel does not give (or gives
+            // out of all reason) is left out, not shown as 0 bytes or "L0"
+            if (e.size_bytes == 0 || e.level == 0) continue;
             std::string label = cache_label(e);
             if (!seen.insert({label, e.shared_list}).second) continue;  // an instance already counted
             auto it = bars.find(label);
@@ -158,14 +159,20 @@ Card cache_card(const Build& b) {
                 order.push_back(label);
             }
             CacheBar& bar = it->second;
-            bar.total += e.size_bytes;
+            bar.total = e.size_bytes > UINT64_MAX - bar.total ? UINT64_MAX : bar.total + e.size_bytes;
             bar.blocks.push_back(e.size_bytes);
-            if (bar.shared_with.empty()) {
-                size_t sharers = topo::parse_cpu_list(e.shared_list).size();
-                if (sharers == 1) bar.shared_with = tr("cache.per_thread");
-                if (sharers >= 2) bar.shared_with = i18n.trf("cache.shared_by", static_cast<int>(sharers));
-            }
+            if (size_t sharers = topo::parse_cpu_list(e.shared_list).size()) widths[label].insert(sharers);
         }
+    }
+    // Every width the instances have: a hybrid processor's performance and
+    // efficiency cores share their caches differently.
+    I18n& i18n = I18n::instance();
+    for (auto& w : widths) {
+        std::vector<std::string> texts;
+        for (size_t n : w.second)
+            texts.push_back(n == 1 ? std::string(tr("cache.per_thread"))
+                                   : i18n.trf("cache.shared_by", n > INT_MAX ? INT_MAX : static_cast<int>(n)));
+        bars.at(w.first).shared_with = util::join(texts, " / ");
     }
     std::stable_sort(order.begin(), order.end(), [&bars](const std::string& x, const std::string& y) {
         int32_t lx = bars.at(x).level, ly = bars.at(y).level;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "i18n.h"
@@ -76,9 +77,13 @@ bool Topo::is_online(int32_t cpu) const { return std::binary_search(online.begin
 
 std::vector<int32_t> parse_cpu_list(const std::string& list) {
     std::vector<int32_t> out;
-    for (const std::string& raw : util::split(list, ',')) {
-        if (out.size() >= LIST_CAP) break;
-        std::string part = util::trim(raw);
+    // One part at a time, and no more parts than the list may hold numbers:
+    // a damaged file of nothing but commas costs no more than a full list.
+    size_t start = 0;
+    for (size_t parts = 0; start <= list.size() && parts < LIST_CAP && out.size() < LIST_CAP; ++parts) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        std::string part = util::trim(list.substr(start, comma - start));
+        start = comma + 1;
         if (part.empty()) continue;
         size_t dash = part.find('-');
         if (dash == std::string::npos) {
@@ -147,14 +152,18 @@ std::string shared_cpus(const std::string& index_dir) {
     return !mask.empty() ? kernel_list(mask) : util::read_file(index_dir + "/shared_cpu_list");
 }
 
+int32_t cache_level(const std::string& text) {
+    int64_t level = util::to_i64(text, 0);
+    return level >= 1 && level <= MAX_CACHE_LEVEL ? static_cast<int32_t>(level) : 0;
+}
+
 std::vector<CacheIndex> read_caches(int32_t cpu) {
     std::vector<CacheIndex> out;
     std::string base = cpu_path(cpu, "cache");
     for (const std::string& entry : util::list_dir(base, "index")) {
         std::string d = base + "/" + entry;
         CacheIndex c;
-        int64_t level = util::to_i64(util::read_file(d + "/level"), 0);
-        c.level = level >= 0 && level <= INT32_MAX ? static_cast<int32_t>(level) : 0;
+        c.level = cache_level(util::read_file(d + "/level"));
         c.type = util::read_file(d + "/type");
         c.shared = shared_cpus(d);
         c.size = util::read_file(d + "/size");
@@ -519,8 +528,9 @@ Card numa_card(const Topo& t, int package) {
 Card cache_card(const std::vector<int32_t>& scope, const CacheMap& caches) {
     Card card = rows_card("sec.cache");
     std::set<std::pair<std::string, std::string>> seen;
-    std::map<std::string, std::map<size_t, uint64_t>> groups;  // label -> share width -> instances
-    std::map<std::string, std::string> sample_size;
+    // label -> (share width, size, size text) -> instances; a hybrid
+    // processor's clusters have caches of their own sizes
+    std::map<std::string, std::map<std::tuple<size_t, uint64_t, std::string>, uint64_t>> groups;
     for (int32_t cpu : scope) {
         for (const CacheIndex& c : caches_of(caches, cpu)) {
             if (c.level == 0 || c.shared.empty()) continue;
@@ -528,19 +538,27 @@ Card cache_card(const std::vector<int32_t>& scope, const CacheMap& caches) {
             if (c.type == "Data") label += "d";
             if (c.type == "Instruction") label += "i";
             if (!seen.emplace(label, c.shared).second) continue;
-            ++groups[label][parse_cpu_list(c.shared).size()];
-            if (!sample_size.count(label)) sample_size[label] = size_text(c.size);
+            ++groups[label][{parse_cpu_list(c.shared).size(), size_bytes(c.size), size_text(c.size)}];
         }
     }
     I18n& i18n = I18n::instance();
     for (const auto& g : groups) {
+        std::set<std::string> sizes;
+        for (const auto& w : g.second) sizes.insert(std::get<2>(w.first));
+        // One size for all: "12.0 MiB  —  2 × shared by 8 threads"; several:
+        // "1 × 4.00 MiB shared by 2 threads, 2 × 12.0 MiB shared by 3 threads".
+        bool one_size = sizes.size() == 1;
         std::vector<std::string> parts;
-        for (const auto& w : g.second)
-            parts.push_back(util::fmt_int(w.second) + " × " + i18n.trf("cache.shared_by", as_int(w.first)));
+        for (const auto& w : g.second) {
+            std::string part = util::fmt_int(w.second) + " × ";
+            const std::string& size = std::get<2>(w.first);
+            if (!one_size && !size.empty()) part += size + " ";
+            parts.push_back(part + i18n.trf("cache.shared_by", as_int(std::get<0>(w.first))));
+        }
         std::string summary = util::join(parts, ", ");
-        const std::string& size = sample_size[g.first];
-        card.rows.emplace_back(g.first, size.empty() ? summary : size + "  \u2014  " + summary, "shared_cpu_list", false,
-                               "", "");
+        const std::string& size = *sizes.begin();
+        card.rows.emplace_back(g.first, !one_size || size.empty() ? summary : size + "  \u2014  " + summary,
+                               "shared_cpu_list", false, "", "");
     }
     return card;
 }

@@ -53,7 +53,7 @@ struct Topo {
 // Kernel processor list ("0-3,8"): numbers in text order, duplicates kept; a
 // reversed range gives nothing, a part that is no number gives 0; numbers
 // outside 0 ... 2^31-1 are dropped. At most RANGE_CAP numbers per range and
-// LIST_CAP in all.
+// LIST_CAP in all; parts after the LIST_CAP-th are not read.
 std::vector<int32_t> parse_cpu_list(const std::string& list);
 // Kernel processor mask ("00000000,0000000f", most significant word first):
 // the set bits, ascending; empty for a text that is not a mask. Bits from
@@ -68,9 +68,16 @@ std::string cpu_path(int32_t cpu, const std::string& tail);
 // when it is not known (offline, no cpufreq).
 uint64_t cur_khz(int32_t cpu);
 
+// Cache levels a reader accepts. A level file outside 1 ... MAX_CACHE_LEVEL
+// (a damaged tree) counts as no level.
+constexpr int32_t MAX_CACHE_LEVEL = 8;
+// The level in a cache index directory's "level" text; 0 when there is none
+// or it lies outside 1 ... MAX_CACHE_LEVEL.
+int32_t cache_level(const std::string& text);
+
 // One cache index directory of one processor.
 struct CacheIndex {
-    int32_t level = 0;
+    int32_t level = 0;   // 1 ... MAX_CACHE_LEVEL; 0 unknown
     std::string type;    // "Data", "Instruction", "Unified"
     std::string shared;  // sharing processors in list form ("0-7,16-23"), from
                          // shared_cpu_map, else shared_cpu_list as read

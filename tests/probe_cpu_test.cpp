@@ -792,6 +792,82 @@ TEST_F(CpuPage, CacheCard) {
     EXPECT_EQ(row(w, "sec.cache", "f.cache_size"), "1024 KB");
 }
 
+// A hybrid processor: one performance cluster of two threads with a 4 MiB L2,
+// two efficiency clusters of three with 12 MiB each (and their own L1d
+// sizes); then the damaged trees: a level beyond any cache, sizes whose sum
+// overflows 64 bits.
+TEST_F(CpuPage, CachesOfDifferentSizesAndWidths) {
+    fixture::Tree t;
+    t.file(SYS + "/online", "0-7\n");
+    t.file(SYS + "/present", "0-7\n");
+    auto index = [&t](int cpu, int i, const std::string& level, const char* type, const std::string& size,
+                      const std::string& shared) {
+        std::string d = SYS + "/cpu" + std::to_string(cpu) + "/cache/index" + std::to_string(i);
+        t.file(d + "/level", level + "\n");
+        t.file(d + "/type", std::string(type) + "\n");
+        t.file(d + "/size", size + "\n");
+        t.file(d + "/shared_cpu_list", shared + "\n");
+    };
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        bool p_core = cpu < 2;
+        std::string cluster = p_core ? "0-1" : cpu < 5 ? "2-4" : "5-7";
+        index(cpu, 0, "1", "Data", p_core ? "48K" : "32K", p_core ? "0-1" : std::to_string(cpu));
+        index(cpu, 1, "2", "Unified", p_core ? "4096K" : "12M", cluster);
+    }
+    fixture::Root root(t.root());
+    Page p = probe::collect_cpu(-1);
+    const Card* c = card(p, "sec.cache");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->caches.size(), 2u);
+    EXPECT_EQ(c->caches[0].blocks, (std::vector<uint64_t>{48u << 10, 32u << 10, 32u << 10, 32u << 10, 32u << 10,
+                                                          32u << 10, 32u << 10}));
+    EXPECT_EQ(c->caches[0].shared_with, tr("cache.per_thread") + std::string(" / ") + trf("cache.shared_by", 2))
+        << "no single width claimed for all";
+    EXPECT_EQ(c->caches[1].blocks, (std::vector<uint64_t>{4u << 20, 12u << 20, 12u << 20}));
+    EXPECT_EQ(c->caches[1].total, 28u << 20);
+    EXPECT_EQ(c->caches[1].shared_with, trf("cache.shared_by", 2) + " / " + trf("cache.shared_by", 3));
+    Page topo = probe::collect_topology(-1);
+    EXPECT_EQ(row(topo, "sec.cache", "L2"), "1 × " + util::fmt_bytes(4u << 20) + " " + trf("cache.shared_by", 2) +
+                                                ", 2 × " + util::fmt_bytes(12u << 20) + " " +
+                                                trf("cache.shared_by", 3))
+        << "each group with its own size";
+    EXPECT_EQ(row(topo, "sec.cache", "L1d"), "6 × " + util::fmt_bytes(32u << 10) + " " + trf("cache.shared_by", 1) +
+                                                 ", 1 × " + util::fmt_bytes(48u << 10) + " " +
+                                                 trf("cache.shared_by", 2));
+
+    // levels out of all reason are no caches (4294967296 is 0 in 32 bits);
+    // sizes that add up beyond 64 bits saturate
+    fixture::Tree bad;
+    bad.file(SYS + "/online", "0-3\n");
+    bad.file(SYS + "/present", "0-3\n");
+    for (int cpu = 0; cpu < 4; ++cpu) {
+        std::string d = SYS + "/cpu" + std::to_string(cpu) + "/cache/";
+        std::string me = std::to_string(cpu);
+        bad.file(d + "index0/level", "4294967296\n");
+        bad.file(d + "index0/size", "32K\n");
+        bad.file(d + "index0/shared_cpu_list", me + "\n");
+        bad.file(d + "index1/level", "9\n");
+        bad.file(d + "index1/size", "32K\n");
+        bad.file(d + "index1/shared_cpu_list", me + "\n");
+        bad.file(d + "index2/level", "2\n");
+        bad.file(d + "index2/size", "8589934591G\n");
+        bad.file(d + "index2/shared_cpu_list", me + "\n");
+    }
+    fixture::Root r2(bad.root());
+    Page q = probe::collect_cpu(-1);
+    const Card* k = card(q, "sec.cache");
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->caches.size(), 1u) << "no L0 and no L9 bar";
+    EXPECT_EQ(k->caches[0].label, "L2");
+    EXPECT_EQ(k->caches[0].blocks.size(), 4u);
+    EXPECT_EQ(k->caches[0].total, UINT64_MAX);
+    Page tq = probe::collect_topology(-1);
+    const Card* tk = card(tq, "sec.cache");
+    ASSERT_NE(tk, nullptr);
+    ASSERT_EQ(tk->rows.size(), 1u);
+    EXPECT_EQ(tk->rows[0].name, "L2");
+}
+
 TEST_F(CpuPage, CoresCardFieldsAndLimit) {
     fake::Cpus f;
     f.threads = 2;

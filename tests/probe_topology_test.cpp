@@ -145,6 +145,11 @@ TEST(TopologyLists, ParseCpuList) {
     std::string many;
     for (int i = 0; i < 20; ++i) many += "0-8191,";
     EXPECT_EQ(topo::parse_cpu_list(many).size(), topo::LIST_CAP);
+    // a damaged file is read no further than a full list could reach: parts
+    // past the cap, even empty ones, are not looked at
+    std::string commas(8u << 20, ',');
+    EXPECT_EQ(topo::parse_cpu_list(commas + "5"), Ints{});
+    EXPECT_EQ(topo::parse_cpu_list(std::string(topo::LIST_CAP - 1, ',') + "5,6"), Ints{5});
 }
 
 TEST(TopologyLists, ParseCpuMask) {
