@@ -395,4 +395,28 @@ std::string display_name(const Device& d) {
 
 void refresh_live(Device& d) { fill_live(d, read_dpm(card_path(d.card) + "/device/pp_dpm_sclk", "")); }
 
+bool suspended(const Device& d) {
+    return util::read_file(card_path(d.card) + "/device/power/runtime_status") == "suspended";
+}
+
+bool reread_live(Device& d) {
+    if (suspended(d)) return false;
+    const uint64_t vram_total = d.vram_total, gtt_total = d.gtt_total;
+    const Device unknown;
+    d.busy_percent = unknown.busy_percent;
+    d.vram_used = unknown.vram_used;
+    d.gtt_used = unknown.gtt_used;
+    d.cur_khz = unknown.cur_khz;
+    d.mem_khz = unknown.mem_khz;
+    d.sysfs_max_khz = unknown.sysfs_max_khz;
+    d.temperature_c = unknown.temperature_c;
+    d.power_w = unknown.power_w;
+    d.voltage_v = unknown.voltage_v;
+    refresh_live(d);
+    // the driver's memory answer carries totals too; sysfs had the last word
+    d.vram_total = vram_total;
+    d.gtt_total = gtt_total;
+    return true;
+}
+
 }  // namespace gpu

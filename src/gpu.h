@@ -104,4 +104,17 @@ std::string display_name(const Device& d);
 // Only values still unknown in the record are looked up in sysfs and hwmon.
 void refresh_live(Device& d);
 
+// The adapter's runtime power management has put it to sleep: its
+// power/runtime_status reads "suspended". Asking its driver or reading its
+// sensors would wake it.
+bool suspended(const Device& d);
+
+// The once-a-second read of an adapter that collect() described: its live
+// values are read again from scratch as collect() reads them (load, clocks,
+// memory in use, temperature, power, voltage), while the memory totals stay
+// as the collection took them from sysfs. Nothing else is read: no
+// enumeration, no driver details. A suspended adapter is not touched at all:
+// false, and the record keeps its last values.
+bool reread_live(Device& d);
+
 }  // namespace gpu

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu.h"
 #include "hw/root_data.h"
 
 namespace probe {
@@ -148,8 +149,14 @@ struct Page {
 // package id (CPU, topology), an index (graphics, memory, storage, network),
 // a PCI base class (PCI) or a bus number (USB). A value the selector does not
 // offer counts as all.
+//
+// The graphics adapters serve three pages (the CPU page's integrated
+// graphics, the graphics tab's existence and its page): a collection of every
+// page enumerates them once (gpu::collect) and hands the list to the forms
+// that take it. The forms without it enumerate the adapters themselves.
 
 Page collect_cpu(int package);
+Page collect_cpu(int package, const std::vector<gpu::Device>& adapters);
 void refresh_live_cpu(Page& page);
 Page collect_topology(int package);
 void refresh_live_topology(Page& page);

@@ -232,18 +232,32 @@ Freq read_freq(int32_t cpu) {
 }
 
 // The first integrated graphics adapter, if any.
-bool find_igpu(gpu::Device& out) {
-    for (gpu::Device& d : gpu::collect())
+bool find_igpu(const std::vector<gpu::Device>& adapters, gpu::Device& out) {
+    for (const gpu::Device& d : adapters)
         if (d.integrated) {
-            out = std::move(d);
+            out = d;
             return true;
         }
     return false;
 }
 
+// The integrated adapter of the last CPU page collected. The tick reads only
+// its live values again: enumerating every adapter once a second would also
+// ask, and wake, a discrete adapter that its driver has put to sleep.
+struct CollectedIgpu {
+    bool found = false;
+    gpu::Device device;
+};
+CollectedIgpu& collected_igpu() {
+    static CollectedIgpu c;
+    return c;
+}
+
 }  // namespace
 
-Page collect_cpu(int socket) {
+Page collect_cpu(int socket) { return collect_cpu(socket, gpu::collect()); }
+
+Page collect_cpu(int socket, const std::vector<gpu::Device>& adapters) {
     Page page;
     Build b;
     std::vector<CpuInfoBlock> blocks = cpu::read_cpuinfo();
@@ -298,7 +312,8 @@ Page collect_cpu(int socket) {
     stat("monitor.cpu", "\u2026", "", "stat.load");
 
     gpu::Device igpu;
-    bool have_igpu = find_igpu(igpu);
+    bool have_igpu = find_igpu(adapters, igpu);
+    collected_igpu() = {have_igpu, igpu};
     std::vector<std::string> flags = cpu::cpu_flags(blk);
 
     auto append = [&page](Card c) {
@@ -351,14 +366,18 @@ void refresh_live_cpu(Page& page) {
         if (s.live == "stat.temp" && t > -300) s.value = util::fmt_double(t, 0);
     }
 
-    // Collecting the adapters reads every graphics card's files and asks its
-    // driver: only when a row shows one of the integrated adapter's values.
+    // The integrated adapter's live values, only when a row shows one of
+    // them; an adapter asleep keeps its rows' last texts.
     bool igpu_rows = false;
     for (const Card& card : page.cards)
         for (const Row& r : card.rows)
             igpu_rows = igpu_rows || r.live == "gpu.freq" || r.live == "gpu.busy" || r.live == "soc.power";
     gpu::Device igpu;
-    bool have_igpu = igpu_rows && find_igpu(igpu);
+    bool have_igpu = false;
+    if (igpu_rows && collected_igpu().found) {
+        igpu = collected_igpu().device;
+        have_igpu = gpu::reread_live(igpu);
+    }
     for (Card& card : page.cards)
         for (Row& r : card.rows) {
             const std::string& key = r.live;

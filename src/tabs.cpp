@@ -54,9 +54,11 @@ probe::Page collect(Id id, int selection) {
 
 Present collect_all(const Pages& pages, const Selections& selections) {
     Present present{};
+    // one enumeration of the graphics adapters for every page that shows them
+    const std::vector<gpu::Device> adapters = gpu::collect();
     for (Id id : FIXED) {
         int i = static_cast<int>(id);
-        *pages[i] = collect(id, selections[i]);
+        *pages[i] = id == Id::Cpu ? probe::collect_cpu(selections[i], adapters) : collect(id, selections[i]);
         present[i] = true;
     }
     for (Id id : OPTIONAL) {

@@ -452,6 +452,52 @@ TEST_F(Gpu, BadInputGivesDefaults) {
     ASSERT_EQ(d.clocks.size(), 0u);  // levels beyond 32 bits are dropped
 }
 
+// The tick's read: live values from scratch, nothing static asked again,
+// the collection's memory totals kept, and an adapter asleep left alone.
+TEST_F(Gpu, RereadLiveReadsOnlyLiveValuesOfAnAdapterAwake) {
+    Desktop m;
+    load(m.t);
+    std::vector<gpu::Device> all = gpu::collect();
+    ASSERT_EQ(all.size(), 4u);
+    gpu::Device amd = all[1];
+    size_t asked = replay.log().size();
+    m.t.file("/sys/devices/pci0000:00/0000:03:00.0/mem_info_vram_used", "12345\n");
+    EXPECT_FALSE(gpu::suspended(amd));
+    ASSERT_TRUE(gpu::reread_live(amd));
+    std::vector<std::string> sent(replay.log().begin() + static_cast<long>(asked), replay.log().end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"renderD128 amdgpu 1d 1", "renderD128 amdgpu 1d 2", "renderD128 amdgpu 1d 3",
+                                              "renderD128 amdgpu 1d 4", "renderD128 amdgpu 1d 5", "renderD128 amdgpu 1d 7",
+                                              "renderD128 amdgpu 19 0"}));
+    EXPECT_EQ(amd.busy_percent, 37);
+    EXPECT_EQ(amd.cur_khz, 1850000u);
+    EXPECT_EQ(amd.vram_used, 1 * GiB);  // the driver's answer first
+    EXPECT_EQ(amd.vram_total, 8 * GiB);
+    EXPECT_EQ(amd.codecs.size(), all[1].codecs.size()) << "static data kept";
+
+    // values that became unknown are unknown, not the old ones
+    gpu::Device intel = all[0];
+    m.t.remove("/sys/devices/pci0000:00/0000:00:02.0/drm/card2/gt_cur_freq_mhz");
+    ASSERT_TRUE(gpu::reread_live(intel));
+    EXPECT_EQ(intel.cur_khz, 0u);
+    EXPECT_EQ(intel.sysfs_max_khz, 1650000u);
+
+    // asleep: no request, no file of the adapter read, the record unchanged
+    m.t.file("/sys/devices/pci0000:00/0000:03:00.0/power/runtime_status", "suspended\n");
+    m.t.file("/sys/devices/pci0000:00/0000:03:00.0/gpu_busy_percent", "90\n");
+    gpu::Device sleeping = amd;
+    sleeping.busy_percent = 12;
+    asked = replay.log().size();
+    EXPECT_TRUE(gpu::suspended(sleeping));
+    EXPECT_FALSE(gpu::reread_live(sleeping));
+    EXPECT_EQ(replay.log().size(), asked);
+    EXPECT_EQ(sleeping.busy_percent, 12);
+    for (const char* status : {"active\n", "suspending\n", "resuming\n", "unsupported\n", ""}) {
+        SCOPED_TRACE(status);
+        m.t.file("/sys/devices/pci0000:00/0000:03:00.0/power/runtime_status", status);
+        EXPECT_FALSE(gpu::suspended(amd));
+    }
+}
+
 TEST_F(Gpu, NoDrmClassNoAdapters) {
     fixture::Tree t;
     t.dir("/sys/class/");

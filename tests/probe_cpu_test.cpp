@@ -3,7 +3,10 @@
 // live refresh.
 #include <gtest/gtest.h>
 
+#include <libdrm/amdgpu_drm.h>
+
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -1137,6 +1140,50 @@ TEST_F(CpuPage, RefreshRewritesOnlyLiveValuesInPlace) {
     none.cards.push_back(Card());
     probe::refresh_live_cpu(none);
     EXPECT_EQ(none.cards.size(), 1u);
+}
+
+// The tick reads the integrated adapter's live values only: the discrete
+// adapter beside it is never asked, and an adapter its driver has put to
+// sleep is not woken (its rows keep their texts).
+TEST_F(CpuPage, RefreshAsksOnlyTheIntegratedAdapterAndNoneAsleep) {
+    fixture::DrmReplay replay;
+    Machine m(fake::Cpus{});
+    auto integrated = [](uint32_t load) {
+        drm_amdgpu_info_device info;
+        std::memset(&info, 0, sizeof info);
+        info.ids_flags = AMDGPU_IDS_FLAGS_FUSION;
+        return fixture::DrmRecording()
+            .amdgpu(AMDGPU_INFO_DEV_INFO, 0, info)
+            .amdgpu(AMDGPU_INFO_SENSOR, AMDGPU_INFO_SENSOR_GPU_LOAD, load)
+            .amdgpu(AMDGPU_INFO_SENSOR, AMDGPU_INFO_SENSOR_GFX_SCLK, uint32_t{2700});
+    };
+    fixture::DrmCard(m.t, "card0", "0000:03:00.0", "amdgpu", 0x1002, 0x73bf)
+        .render_node("renderD128", fixture::DrmRecording().amdgpu(AMDGPU_INFO_SENSOR, AMDGPU_INFO_SENSOR_GPU_LOAD, uint32_t{5}))
+        .file("power/runtime_status", "suspended\n");
+    fixture::DrmCard(m.t, "card1", "0000:c4:00.0", "amdgpu", 0x1002, 0x15bf)
+        .render_node("renderD129", integrated(10))
+        .file("power/runtime_status", "active\n");
+    fixture::Root root(m.t.root());
+    Page p = probe::collect_cpu(-1);
+    EXPECT_EQ(row(p, "sec.igpu", "f.gpu_load"), "10 %");
+
+    m.t.file("/dev/dri/renderD129", integrated(64).text());
+    size_t asked = replay.log().size();
+    probe::refresh_live_cpu(p);
+    EXPECT_EQ(row(p, "sec.igpu", "f.gpu_load"), "64 %");
+    ASSERT_GT(replay.log().size(), asked);
+    for (size_t i = asked; i < replay.log().size(); ++i) {
+        const std::string& l = replay.log()[i];
+        EXPECT_TRUE(util::starts_with(l, "renderD129 amdgpu 1d ") || util::starts_with(l, "renderD129 amdgpu 19 "))
+            << "only the live values of the integrated one: " << l;
+    }
+
+    m.t.file("/sys/devices/pci0000:00/0000:c4:00.0/power/runtime_status", "suspended\n");
+    m.t.file("/dev/dri/renderD129", integrated(99).text());
+    asked = replay.log().size();
+    probe::refresh_live_cpu(p);
+    EXPECT_EQ(replay.log().size(), asked) << "an adapter asleep is not asked";
+    EXPECT_EQ(row(p, "sec.igpu", "f.gpu_load"), "64 %");
 }
 
 TEST_F(CpuPage, RefreshWithoutCoresUsesTheOnlineList) {
