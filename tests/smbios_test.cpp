@@ -265,6 +265,41 @@ TEST(SmbiosMemoryArray, CapacityAndSlotCount) {
     EXPECT_EQ(kept.slots, "8");
 }
 
+TEST(SmbiosIdentity, SerialsAndUuidOfTheFirstStructures) {
+    const std::string uuid("\x33\x22\x11\x00\x55\x44\x77\x66\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF", 16);
+    auto system = [](const std::string& bytes, const char* serial) {
+        Built b(1, 0x19);
+        b.text(0x07, serial);
+        for (size_t i = 0; i < bytes.size() && i < 16; ++i) b.byte(0x08 + i, static_cast<uint8_t>(bytes[i]));
+        return b;
+    };
+    std::string table = system(uuid, " PF1ABCDE ").bytes() + Built(2, 8).text(0x07, "L1HF9380025").bytes() +
+                        Built(3, 9).text(0x07, "Default string").bytes() +
+                        Built(2, 8).text(0x07, "second board").bytes() + end_of_table();
+    hw::smbios::EntryPoint v26, v25, none;
+    v26.major = 2, v26.minor = 6, v25.major = 2, v25.minor = 5;
+    hw::smbios::Identity id = hw::smbios::decode_identity(hw::smbios::parse(table), v26);
+    EXPECT_EQ(id.product_serial, "PF1ABCDE");
+    EXPECT_EQ(id.product_uuid, "00112233-4455-6677-8899-aabbccddeeff");
+    EXPECT_EQ(id.board_serial, "L1HF9380025") << "the first base board";
+    EXPECT_EQ(id.chassis_serial, "") << "a placeholder";
+    // before 2.6 the bytes are printed as stored; an unknown version reads as 2.6 and later
+    EXPECT_EQ(hw::smbios::decode_identity(hw::smbios::parse(table), v25).product_uuid,
+              "33221100-5544-7766-8899-aabbccddeeff");
+    EXPECT_EQ(hw::smbios::decode_identity(hw::smbios::parse(table), none).product_uuid,
+              "00112233-4455-6677-8899-aabbccddeeff");
+
+    // no UUID: all bytes 00h ("not settable"), all FFh ("not present"), or a structure too short
+    for (const std::string& bytes : {std::string(16, '\0'), std::string(16, '\xFF')})
+        EXPECT_EQ(hw::smbios::decode_identity(hw::smbios::parse(system(bytes, "S").bytes()), v26).product_uuid, "");
+    Built short_system(1, 0x18);  // ends one byte before the UUID's last
+    short_system.text(0x07, "S");
+    hw::smbios::Identity cut = hw::smbios::decode_identity(hw::smbios::parse(short_system.bytes()), v26);
+    EXPECT_EQ(cut.product_serial, "S");
+    EXPECT_EQ(cut.product_uuid, "");
+    EXPECT_EQ(hw::smbios::decode_identity({}, v26).board_serial, "");
+}
+
 // ---- the real table dumps against dmidecode ---------------------------------
 
 using namespace smbios_kit;
@@ -302,6 +337,14 @@ TEST(SmbiosDumps, AgreeWithDmidecode) {
         EXPECT_EQ(d.product_uuid, ids.count("product_uuid") ? ids["product_uuid"] : "");
         EXPECT_EQ(d.board_serial, dmidecode_clean(ids["board_serial"]));
         EXPECT_EQ(d.chassis_serial, dmidecode_clean(ids["chassis_serial"]));
+        // without the files (hidden, or a kernel without them) the table gives the same
+        for (const auto& id : ids) t.remove("/sys/class/dmi/id/" + id.first);
+        hw::RootData table_only;
+        table_only.collect_as_root();
+        EXPECT_EQ(table_only.product_serial, d.product_serial);
+        EXPECT_EQ(table_only.product_uuid, d.product_uuid);
+        EXPECT_EQ(table_only.board_serial, d.board_serial);
+        EXPECT_EQ(table_only.chassis_serial, d.chassis_serial);
 
         std::vector<const Block*> devices;
         for (const Block& b : blocks) {

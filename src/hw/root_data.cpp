@@ -213,7 +213,16 @@ void RootData::collect_as_root() {
         error = TABLE_NOT_READABLE;
     } else {
         smbios::EntryPoint entry = smbios::parse_entry_point(util::read_file_raw(DMI_ENTRY_POINT));
-        smbios::decode_memory(smbios::parse(table, entry), memory, max_capacity, num_slots);
+        std::vector<smbios::Structure> structures = smbios::parse(table, entry);
+        smbios::decode_memory(structures, memory, max_capacity, num_slots);
+        // The kernel fills the DMI files from this table; where a file gave
+        // nothing (not offered, or hidden from this process) the table still
+        // holds the value.
+        smbios::Identity id = smbios::decode_identity(structures, entry);
+        if (product_serial.empty()) product_serial = id.product_serial;
+        if (product_uuid.empty()) product_uuid = id.product_uuid;
+        if (board_serial.empty()) board_serial = id.board_serial;
+        if (chassis_serial.empty()) chassis_serial = id.chassis_serial;
     }
     available = data_available(*this);
 }

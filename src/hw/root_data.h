@@ -64,7 +64,8 @@ class RootData {
 public:
     static RootData& instance();
 
-    // As root: NVMe health logs, DMI serial files, SMBIOS table (in this order).
+    // As root: NVMe health logs, DMI serial files, SMBIOS table (in this order;
+    // the table also gives the serials and the UUID the files did not).
     void collect_as_root();
     // The line-oriented transfer text of the privileged child.
     std::string serialize() const;
@@ -76,7 +77,8 @@ public:
     std::string error;             // what could not be read; empty = nothing
     std::vector<MemoryModule> memory;   // SMBIOS type 17, table order
     std::vector<NvmeHealth> nvme;       // natural order of the controller names
-    // /sys/class/dmi/id files of these names; "" = unreadable or a placeholder
+    // /sys/class/dmi/id files of these names, else the same fields of the
+    // SMBIOS table; "" = in neither, or a placeholder
     std::string product_serial;
     std::string product_uuid;
     std::string board_serial;

@@ -10,6 +10,9 @@ namespace smbios {
 
 namespace {
 
+const uint8_t SYSTEM = 1;
+const uint8_t BASE_BOARD = 2;
+const uint8_t CHASSIS = 3;
 const uint8_t END_OF_TABLE = 127;
 const uint8_t MEMORY_ARRAY = 16;
 const uint8_t MEMORY_DEVICE = 17;
@@ -185,6 +188,53 @@ void decode_memory(const std::vector<Structure>& table, std::vector<MemoryModule
             modules.push_back(decode_memory_device(s));
         }
     }
+}
+
+namespace {
+
+// The 16 UUID bytes at 08h of a system structure as the kernel prints them.
+std::string uuid_text(const Structure& s, bool little_endian_fields) {
+    if (s.length < 0x08 + 16) return std::string();
+    uint8_t b[16];
+    bool zero = true, ones = true;
+    for (size_t i = 0; i < 16; ++i) {
+        b[i] = s.byte_at(0x08 + i);
+        zero = zero && b[i] == 0x00;
+        ones = ones && b[i] == 0xFF;
+    }
+    if (zero || ones) return std::string();
+    // the byte order of the printed text, field by field
+    static const size_t LE[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::string out;
+    for (size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += util::to_hex(b[little_endian_fields ? LE[i] : i], 2);
+    }
+    return out;
+}
+
+}  // namespace
+
+Identity decode_identity(const std::vector<Structure>& table, const EntryPoint& entry) {
+    Identity id;
+    bool system = false, board = false, chassis = false;
+    // without a valid entry point the version is unknown: the order of every
+    // table since 2.6, which the kernel calls the de facto standard
+    bool little_endian = entry.major == 0 || entry.major > 2 || (entry.major == 2 && entry.minor >= 6);
+    for (const Structure& s : table) {
+        if (s.type == SYSTEM && !system) {
+            system = true;
+            id.product_serial = s.string_at(0x07);
+            id.product_uuid = uuid_text(s, little_endian);
+        } else if (s.type == BASE_BOARD && !board) {
+            board = true;
+            id.board_serial = s.string_at(0x07);
+        } else if (s.type == CHASSIS && !chassis) {
+            chassis = true;
+            id.chassis_serial = s.string_at(0x07);
+        }
+    }
+    return id;
 }
 
 std::string memory_type_name(uint8_t code) {

@@ -54,6 +54,19 @@ void decode_memory(const std::vector<Structure>& table, std::vector<MemoryModule
 // One memory device (type 17).
 MemoryModule decode_memory_device(const Structure& s);
 
+// The serial numbers and the UUID of the first system (type 1), base board
+// (type 2) and chassis (type 3) structure, as the kernel shows them in
+// /sys/class/dmi/id: strings trimmed, placeholders dropped, the UUID in lower
+// case with its first three fields little-endian from SMBIOS 2.6 on (as
+// stored before), none for all zero or all FFh bytes. "" where absent.
+struct Identity {
+    std::string product_serial;
+    std::string product_uuid;
+    std::string board_serial;
+    std::string chassis_serial;
+};
+Identity decode_identity(const std::vector<Structure>& table, const EntryPoint& entry);
+
 // Names of the type 17 memory type (byte 12h) and form factor (byte 0Eh);
 // "" for codes without a name.
 std::string memory_type_name(uint8_t code);
