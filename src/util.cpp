@@ -27,9 +27,80 @@ std::string g_root;  // fixture root of the tests; empty in the program
 std::string g_decimal = ",";
 std::string g_group = ".";
 
-std::string full(const std::string& path) {
+// Most symbolic links followed in one path, as the kernel allows.
+constexpr int MAX_LINKS = 40;
+
+// `path` as seen below the fixture root, every symbolic link on the way
+// resolved as if the root were "/": an absolute target starts again at the
+// root and ".." stops there, so no link of a fixture tree leads to the build
+// machine's own files. With `follow_last` false a link at the end is left as
+// it is (for lstat and readlink). Where a part is missing, the rest is
+// appended unresolved and the caller's call fails on it as it would. False
+// for a loop of links.
+bool inside_root(const std::string& path, bool follow_last, std::string& out) {
+    std::vector<std::string> done;   // resolved parts, below the root
+    std::vector<std::string> todo;   // parts still to walk, last first
+    auto push_parts = [&todo](const std::string& p) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= p.size()) {
+            size_t slash = std::min(p.find('/', start), p.size());
+            if (slash > start) parts.push_back(p.substr(start, slash - start));
+            start = slash + 1;
+        }
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    };
+    auto host = [&done]() {
+        std::string h = g_root;
+        for (const std::string& d : done) h += "/" + d;
+        return h;
+    };
+    push_parts(path);
+    int links = 0;
+    bool missing = false;
+    while (!todo.empty()) {
+        std::string part = std::move(todo.back());
+        todo.pop_back();
+        if (missing) {
+            done.push_back(std::move(part));
+            continue;
+        }
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!done.empty()) done.pop_back();
+            continue;
+        }
+        done.push_back(std::move(part));
+        if (todo.empty() && !follow_last) break;
+        std::string h = host();
+        struct stat st {};
+        if (::lstat(h.c_str(), &st) != 0) {
+            missing = true;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) continue;
+        if (++links > MAX_LINKS) return false;
+        char buf[4096];
+        ssize_t n = ::readlink(h.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        std::string target(buf, static_cast<size_t>(n));
+        done.pop_back();
+        if (target[0] == '/') done.clear();
+        push_parts(target);
+    }
+    out.clear();
+    for (const std::string& d : done) out += "/" + d;
+    if (out.empty()) out = "/";
+    return true;
+}
+
+// The path to hand to the system: below the fixture root when one is set.
+// A loop of links gives a path that names nothing.
+std::string full(const std::string& path, bool follow_last = true) {
     if (g_root.empty() || path.empty() || path[0] != '/') return path;
-    return g_root + path;
+    std::string inside;
+    if (!inside_root(path, follow_last, inside)) return std::string();
+    return inside == "/" ? g_root : g_root + inside;
 }
 
 bool is_space_or_nul(unsigned char c) {
@@ -134,7 +205,7 @@ bool is_dir(const std::string& path) {
 
 bool path_exists(const std::string& path) {
     struct stat st {};
-    return ::lstat(full(path).c_str(), &st) == 0;
+    return ::lstat(full(path, false).c_str(), &st) == 0;
 }
 
 bool readable(const std::string& path) {
@@ -146,7 +217,7 @@ bool readable(const std::string& path) {
 
 std::string read_link_full(const std::string& path) {
     char buf[4096];
-    ssize_t n = ::readlink(full(path).c_str(), buf, sizeof buf - 1);
+    ssize_t n = ::readlink(full(path, false).c_str(), buf, sizeof buf - 1);
     if (n <= 0) return std::string();
     return std::string(buf, static_cast<size_t>(n));
 }
@@ -158,20 +229,17 @@ std::string read_link_base(const std::string& path) {
 }
 
 std::string real_path(const std::string& path) {
-    char* r = ::realpath(full(path).c_str(), nullptr);
-    if (!r) return std::string();
-    std::string resolved(r);
-    std::free(r);
-    if (g_root.empty() || path.empty() || path[0] != '/') return resolved;
-    char* rr = ::realpath(g_root.c_str(), nullptr);
-    if (!rr) return std::string();
-    std::string root(rr);
-    std::free(rr);
-    if (resolved == root) return "/";
-    if (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
-        resolved[root.size()] == '/')
-        return resolved.substr(root.size());
-    return std::string();  // the link leads out of the fixture tree
+    if (g_root.empty() || path.empty() || path[0] != '/') {
+        char* r = ::realpath(path.c_str(), nullptr);
+        if (!r) return std::string();
+        std::string resolved(r);
+        std::free(r);
+        return resolved;
+    }
+    std::string inside;
+    struct stat st {};
+    if (!inside_root(path, true, inside) || ::stat((g_root + inside).c_str(), &st) != 0) return std::string();
+    return inside;
 }
 
 int open_path(const std::string& path, int flags) {

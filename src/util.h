@@ -59,8 +59,10 @@ constexpr std::size_t MAX_FILE_BYTES = 64u << 20;
 std::string read_own_file(const std::string& path, std::size_t max_bytes);
 
 // For tests only: from now on every absolute path given to the readers above
-// is looked up below `root` ("" = the real file system). The program itself
-// never calls this; there is no option and no environment variable for it.
+// is looked up below `root` ("" = the real file system), and symbolic links
+// in it resolve as if `root` were "/" (an absolute target and ".." stay
+// inside it). The program itself never calls this; there is no option and no
+// environment variable for it.
 void set_fixture_root(const std::string& root);
 const std::string& fixture_root();
 

@@ -30,7 +30,7 @@ public:
     Tree() = default;
     // Builds the tree from a compact description, one entry a line:
     //   /path/to/file = content      content with C escapes: \n \t \0 \\ \xHH
-    //   /path/to/link -> target      a symbolic link (relative or dangling)
+    //   /path/to/link -> target      a symbolic link (relative, absolute or dangling)
     //   /path/to/dir/                an empty directory
     // Leading blanks, empty lines and lines starting with '#' are ignored.
     explicit Tree(const std::string& description);

@@ -133,6 +133,48 @@ TEST(UtilFiles, LinksBehaveAsOnARealSystem) {
     EXPECT_FALSE(util::path_exists("/sys/none"));
 }
 
+// Below a fixture root every link resolves as if the root were "/": an
+// absolute target and a ".." past the top stay in the tree, so no fixture can
+// show the build machine's own files (here its /etc/passwd, which every
+// system has).
+TEST(UtilFiles, LinksOfAFixtureTreeNeverLeaveIt) {
+    ASSERT_FALSE(util::read_file("/etc/passwd").empty()) << "the host's own file, to tell it apart";
+    fixture::Tree t(R"(
+        /etc/passwd = the fixture's\n
+        /sys/devices/system/cpu/online -> /etc/passwd
+        /sys/devices/system/cpu/cpu0/node0 -> /sys/devices/system/node/node0
+        /sys/devices/system/node/node0/cpulist = 0-3\n
+        /sys/up -> ../../../../../../../..
+        /sys/hostname -> /etc/hostname
+        /sys/loop -> /sys/loop2
+        /sys/loop2 -> /sys/loop
+    )");
+    fixture::Root root(t.root());
+    EXPECT_EQ(util::read_file("/sys/devices/system/cpu/online"), "the fixture's");
+    EXPECT_EQ(util::read_lines("/sys/devices/system/cpu/online"), Strings{"the fixture's"});
+    EXPECT_TRUE(util::readable("/sys/devices/system/cpu/online"));
+    EXPECT_EQ(util::read_file("/sys/devices/system/cpu/cpu0/node0/cpulist"), "0-3");
+    EXPECT_EQ(util::list_dir("/sys/devices/system/cpu/cpu0/node0"), Strings{"cpulist"});
+    EXPECT_TRUE(util::is_dir("/sys/devices/system/cpu/cpu0/node0"));
+    EXPECT_EQ(util::real_path("/sys/devices/system/cpu/cpu0/node0"), "/sys/devices/system/node/node0");
+    EXPECT_EQ(util::read_file("/sys/up/etc/passwd"), "the fixture's") << "\"..\" stops at the root";
+    EXPECT_EQ(util::real_path("/sys/up"), "/");
+    EXPECT_EQ(util::read_link_full("/sys/hostname"), "/etc/hostname") << "the link as stored";
+    EXPECT_TRUE(util::path_exists("/sys/hostname"));
+    EXPECT_EQ(util::read_file("/sys/hostname"), "") << "the fixture has no /etc/hostname";
+    EXPECT_FALSE(util::is_dir("/sys/up/proc/self"));
+    EXPECT_EQ(util::real_path("/sys/hostname"), "");
+    EXPECT_EQ(util::read_file("/sys/loop"), "") << "a loop of links ends";
+    EXPECT_EQ(util::real_path("/sys/loop"), "");
+    EXPECT_TRUE(util::path_exists("/sys/loop"));
+    int fd = util::open_path("/sys/devices/system/cpu/online", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[64] = {};
+    EXPECT_EQ(::read(fd, buf, sizeof buf - 1), 14);
+    ::close(fd);
+    EXPECT_EQ(std::string(buf), "the fixture's\n");
+}
+
 TEST(UtilFiles, WriteAllWaitsOnAFullNonBlockingPipeAndReportsErrors) {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
