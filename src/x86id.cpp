@@ -87,12 +87,10 @@ void fill(Info& in) {
         in.base_family = bits(r.eax, 8, 4);
         in.family = in.base_family;
         in.model = in.base_model;
-        if (in.base_family == 15) {
-            in.family = 15 + bits(r.eax, 20, 8);
-            in.model = bits(r.eax, 16, 4) * 16 + in.base_model;
-        } else if (in.base_family == 6) {
-            in.model = bits(r.eax, 16, 4) * 16 + in.base_model;
-        }
+        if (in.base_family == 15) in.family = 15 + bits(r.eax, 20, 8);
+        // The extended model counts from family 6 on, as the kernel takes it
+        // for /proc/cpuinfo: Zhaoxin's family 7 uses it too (model 5Bh).
+        if (in.base_family >= 6) in.model = bits(r.eax, 16, 4) * 16 + in.base_model;
         in.clflush_size = bits(r.ebx, 8, 8) * 8;
         in.initial_apic = bits(r.ebx, 24, 8);
         hypervisor_bit = (r.ecx >> 31) & 1u;

@@ -31,7 +31,7 @@ struct Info {
     uint32_t max_leaf = 0;          // highest basic leaf
     uint32_t max_ext_leaf = 0;      // highest extended leaf; 0 when below 80000000h
     uint32_t family = 0;            // display family (extended family applied)
-    uint32_t model = 0;             // display model (extended model applied for family 6 and 15)
+    uint32_t model = 0;             // display model (extended model applied from family 6 on)
     uint32_t stepping = 0;
     uint32_t base_family = 0;       // leaf 1 family field as stored
     uint32_t base_model = 0;        // leaf 1 model field as stored

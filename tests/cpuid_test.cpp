@@ -38,7 +38,8 @@ TEST(Cpuid, Leaf1FamilyModelSteppingAndLineSize) {
     } cases[] = {
         {"906ea", 10, 6, 14, 6, 0x9E},       // family 6 takes the extended model
         {"a60f12", 2, 15, 1, 0x19, 0x61},    // family 15 takes both extensions
-        {"ff0543", 3, 5, 4, 5, 4},           // any other family ignores both
+        {"507b3", 3, 7, 11, 7, 0x5B},        // so does every family above 6 (Zhaoxin family 7: model 91)
+        {"ff0543", 3, 5, 4, 5, 4},           // families below 6 ignore both
         {"f5a", 10, 15, 5, 15, 5},
     };
     for (const Case& c : cases) {
@@ -331,12 +332,12 @@ const Known KNOWN_DUMPS[] = {
     {"AMD-K8-SantaRosa-2xOpteron-2218", 40, 48, 6, "", ""},
     {"AMD-K8-SledgeHammer-2xOpteron-250", 40, 48, 6, "", ""},
     {"Hygon-Dhyana-32cores", 48, 48, 8, "", ""},
-    {"Intel-CPUID.1A-1p2co2t", 39, 48, 0, "Kaby / Comet Lake", "Skylake"},
+    {"Intel-CPUID.1A-1p2co2t", 39, 48, 0, "Kaby / Amber Lake", "Skylake"},  // 806E9h
     {"Intel-CPUID.1F-Qemu-2p3d3c2t", 40, 48, 6, "", ""},
     {"Intel-Haswell-2xXeon-E5-2680v3", 46, 48, 0, "Haswell-E", "Haswell"},
     {"Intel-Nehalem-2xXeon-X5550", 40, 48, 0, "", ""},
     {"Intel-RaptorLake-Corei7-1370P", 46, 48, 0, "Raptor Lake", "Raptor Cove / Gracemont"},
-    {"Intel-Skylake-2xXeon6140", 46, 48, 0, "Skylake-SP", "Skylake"},
+    {"Intel-Skylake-2xXeon6140", 46, 48, 0, "Skylake-SP", "Skylake"},  // 50654h
     {"Intel-Westmere-2xXeon-X5650", 40, 48, 0, "", ""},
     {"Zhaoxin-CentaurHauls-ZXD-4600", 40, 48, 4, "", ""},
     {"Zhaoxin-Shanghai-KaiSheng-ZXC+-FC1081", 36, 48, 4, "", ""},
@@ -381,7 +382,7 @@ TEST(CpuidDumps, EveryRecordedProcessor) {
         for (const Cache& c : got) kinds_got.emplace(std::get<0>(c), std::get<1>(c));
         EXPECT_EQ(kinds_got, kinds_want);
 
-        cpudb::Model m = cpudb::lookup(in.vendor, in.family, in.model);
+        cpudb::Model m = cpudb::lookup(in.vendor, in.family, in.model, in.stepping);
         EXPECT_EQ(m.found, *k.codename != 0);
         EXPECT_EQ(m.codename, k.codename);
         EXPECT_EQ(m.uarch, k.uarch);
