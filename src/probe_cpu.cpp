@@ -288,7 +288,7 @@ Page collect_cpu(int socket, const std::vector<gpu::Device>& adapters) {
     CpuInfoBlock blk = page_block(blocks, b.scope);
     b.block = &blk;
     b.cid = cpuid::info();
-    if (b.cid.valid) b.db = cpudb::lookup(b.cid.vendor, b.cid.family, b.cid.model);
+    if (b.cid.valid) b.db = cpudb::lookup(b.cid.vendor, b.cid.family, b.cid.model, b.cid.stepping);
     b.model = headline_of(blk, b.cid);
     page.headline = b.model;
 

@@ -382,7 +382,7 @@ TEST_F(CpuPage, IdentificationFromCpuidAndTheModelTable) {
     Page p = probe::collect_cpu(-1);
     const cpuid::Info& id = cpuid::info();
     ASSERT_TRUE(id.valid);
-    cpudb::Model db = cpudb::lookup(id.vendor, id.family, id.model);
+    cpudb::Model db = cpudb::lookup(id.vendor, id.family, id.model, id.stepping);
     ASSERT_TRUE(db.found) << "family 6 model 0xba is in the table";
     EXPECT_EQ(p.headline, "CPU Test") << "no cpuinfo: the brand string";
     EXPECT_EQ(p.subline, db.uarch + "   \u00b7   " + db.codename + "   \u00b7   " + db.process);
@@ -420,9 +420,26 @@ TEST_F(CpuPage, IdentificationFromCpuidAndTheModelTable) {
     cpuid::Recording rec2 = cpuid::parse_recording(miss);
     cpuid::set_source(cpuid::replay, &rec2);
     Page p2 = probe::collect_cpu(-1);
-    if (!cpudb::lookup("GenuineIntel", 15, 10).found) {
+    if (!cpudb::lookup("GenuineIntel", 15, 10, 2).found) {
         EXPECT_EQ(p2.subline, "GenuineIntel");
     }
+
+    // family 7 (Zhaoxin, Centaur) takes the extended model as the kernel
+    // does: extended model 5, model Bh is 91, from CPUID and from cpuinfo
+    std::string zx = std::string(RECORDING);
+    zx.replace(zx.find("756e6547 6c65746e 49656e69"), 26, "746e6543 736c7561 48727561");  // CentaurHauls
+    zx.replace(zx.find("000b06a2"), 8, "000507b0");
+    cpuid::Recording rec3 = cpuid::parse_recording(zx);
+    cpuid::set_source(cpuid::replay, &rec3);
+    Page p3 = probe::collect_cpu(-1);
+    EXPECT_EQ(row(p3, "sec.identification", "f.vendor"), "CentaurHauls");
+    EXPECT_EQ(row(p3, "sec.identification", "f.family"), "7");
+    EXPECT_EQ(row(p3, "sec.identification", "f.model_id"), "91");
+    EXPECT_EQ(row_of(card(p3, "sec.identification"), "f.model_id")->note, "CPUID 1h");
+    t.file("/proc/cpuinfo", cpuinfo(1, "vendor_id : CentaurHauls\ncpu family : 7\nmodel : 91\nstepping : 0\n"));
+    Page p4 = probe::collect_cpu(-1);
+    EXPECT_EQ(row(p4, "sec.identification", "f.model_id"), "91");
+    EXPECT_EQ(std::to_string(cpuid::info().model), row(p4, "sec.identification", "f.model_id"));
 }
 
 TEST_F(CpuPage, IdentificationOfOtherArchitectures) {
