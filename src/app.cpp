@@ -64,9 +64,9 @@ void App::refresh() {
 
 void App::rebuild_pages() {
     if (!m_stack) return;
-    // The tick writes into these labels: forget them before any goes away.
-    m_ctx.live_rows.clear();
-    m_ctx.live_stats.clear();
+    // The tick writes into these labels and repaints these cards: forget
+    // them before any goes away.
+    m_ctx.clear_live();
     m_ctx.cpu_load = &m_load;
     m_ctx.show_sources = SettingsStore::instance().get().show_sources;
     m_ctx.palette = palette();

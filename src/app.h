@@ -64,7 +64,8 @@ private:
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data);
 
     // ---- Live tick and status line ----
-    // Once a second: load sample, page refreshers, live labels, status line.
+    // Once a second: load sample, page refreshers, live labels, status line,
+    // and a repaint of the drawn cards on screen whose values changed.
     void tick();
     static gboolean on_tick(gpointer data);
     // The status-line text; nothing before the label exists.

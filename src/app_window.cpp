@@ -193,7 +193,7 @@ void App::tick() {
     std::string status = m_machine;
     if (t >= 0) status += std::string("   ·   ") + tr("monitor.cpu") + " " + load;
     set_status(status);
-    if (m_stack) gtk_widget_queue_draw(m_stack);
+    ui::redraw_live_areas(m_ctx);
 }
 
 gboolean App::on_tick(gpointer data) {

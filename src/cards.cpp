@@ -228,6 +228,13 @@ void body_add_rows(GtkWidget* body, const probe::Card& c, Context& ctx, ClickedH
         body_add(body, grid);
 }
 
+// A drawn card the tick repaints (redraw_live_areas).
+GtkWidget* live_card(const probe::Card& c, Context& ctx, HeightRule::Kind kind) {
+    GtkWidget* area = drawing_card(c, ctx, kind);
+    ctx.live_areas.push_back({&c, area, {}});
+    return area;
+}
+
 GtkWidget* build_card(const probe::Card& c, Context& ctx, ClickedHandler on_elevate, gpointer elevate_data) {
     GtkWidget* body = nullptr;
     GtkWidget* frame = card_frame(c, &body);
@@ -236,17 +243,17 @@ GtkWidget* build_card(const probe::Card& c, Context& ctx, ClickedHandler on_elev
         case probe::CardKind::Rows: body_add_rows(body, c, ctx, on_elevate, elevate_data, 0); break;
         case probe::CardKind::Chips: body_add(body, drawing_card(c, ctx, K::Chips)); break;
         case probe::CardKind::Caches: body_add(body, drawing_card(c, ctx, K::Caches)); break;
-        case probe::CardKind::Cores: body_add(body, drawing_card(c, ctx, K::Cores)); break;
+        case probe::CardKind::Cores: body_add(body, live_card(c, ctx, K::Cores)); break;
         case probe::CardKind::Slots:
             if (!c.slots.empty()) body_add(body, slots_flow(c));
             if (!c.rows.empty()) body_add_rows(body, c, ctx, on_elevate, elevate_data, c.slots.empty() ? 0 : 8);
             break;
         case probe::CardKind::Vulns: body_add(body, drawing_card(c, ctx, K::Vulns)); break;
         case probe::CardKind::Usage:
-            body_add(body, drawing_card(c, ctx, K::Usage));
+            body_add(body, live_card(c, ctx, K::Usage));
             if (!c.rows.empty()) body_add_rows(body, c, ctx, on_elevate, elevate_data, 6);
             break;
-        case probe::CardKind::Diagram: body_add(body, drawing_card(c, ctx, K::Diagram)); break;
+        case probe::CardKind::Diagram: body_add(body, live_card(c, ctx, K::Diagram)); break;
     }
     if (!c.hint.empty()) {
         GtkWidget* hint = text_label(c.hint, "dim-text");

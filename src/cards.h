@@ -33,6 +33,18 @@ struct Context {
     // last column) or the stat's value.
     std::vector<std::pair<const probe::Row*, GtkWidget*>> live_rows;
     std::vector<std::pair<const probe::Stat*, GtkWidget*>> live_stats;
+    // The drawn cards whose picture the tick changes (cores, topology
+    // diagram, usage bars), filled by build_page like the labels above.
+    struct LiveArea {
+        const probe::Card* card = nullptr;
+        GtkWidget* area = nullptr;  // the card's GtkDrawingArea
+        std::vector<double> shown;  // live_values at the last redraw_live_areas; empty before
+    };
+    std::vector<LiveArea> live_areas;
+
+    // Forgets every registered label and drawn card: call it before their
+    // widgets go.
+    void clear_live();
 };
 
 // The page's selector: the caller's data and the value of the entry picked.
@@ -49,6 +61,18 @@ using ClickedHandler = void (*)(GtkWidget* button, gpointer data);
 // is gone, and gets no widget.
 GtkWidget* build_page(probe::Page& page, Context& ctx, ClickedHandler on_elevate, gpointer elevate_data,
                       SelectorChanged on_select, gpointer select_data);
+
+// What the tick changes in a drawn card: each core's current clock and
+// its processor's load (cores), each thread's load (diagram), used and
+// total bytes of each usage bar; empty for the other kinds. An unknown load
+// counts as -1. `load` may be null (no loads).
+std::vector<double> live_values(const probe::Card& card, const load::CpuLoad* load);
+// The tick's redraw, after the refreshers and the load sample: queues a
+// redraw of every registered drawn card that is on screen (on the tab
+// shown, realized and mapped) and whose live values changed, and remembers
+// the values of all of them. A card off screen is painted afresh anyway
+// when it is shown again, so it costs nothing until then.
+void redraw_live_areas(Context& ctx);
 
 // Outside text (device names, firmware strings) made safe for GTK and
 // Pango: invalid UTF-8 sequences and NUL bytes become U+FFFD. Valid text

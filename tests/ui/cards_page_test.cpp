@@ -214,8 +214,7 @@ struct Shell {
     GtkWidget* shown = nullptr;
     int rebuilds = 0;
     void build() {
-        ctx.live_rows.clear();
-        ctx.live_stats.clear();
+        ctx.clear_live();
         if (shown) gtk_widget_destroy(shown);
         shown = ui::build_page(page, ctx, nullptr, nullptr, on_select, this);
         gtk_container_add(GTK_CONTAINER(window), shown);
