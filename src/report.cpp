@@ -27,12 +27,19 @@ std::string stat_line(const std::vector<probe::Stat>& stats) {
     return util::join(parts, STAT_SEP);
 }
 
+// The columns up to the last one with text: no separator that nothing
+// follows (a NUMA node without memory).
+std::vector<std::string> without_empty_tail(std::vector<std::string> cols) {
+    while (!cols.empty() && cols.back().empty()) cols.pop_back();
+    return cols;
+}
+
 std::string row_line(const probe::Row& r) {
     std::string text;
     if (r.locked)
         text = tr("msg.needs_root");
     else if (!r.cols.empty())
-        text = util::join(r.cols, STAT_SEP);
+        text = util::join(without_empty_tail(r.cols), STAT_SEP);
     else
         text = r.value;
     std::string s = "    " + r.name + ": " + text;

@@ -972,13 +972,17 @@ TEST_F(CpuPage, FeatureChipsAndFlags) {
     struct Case {
         const char* flags_line;
         std::vector<std::string> chips;
+        std::vector<std::string> notes;  // the flag behind each chip
         std::vector<std::string> sorted;
     } cases[] = {
-        {"flags : avx2  aes lm avx512_vnni avx512vnni", {"64-Bit (x86-64)", "AES-NI", "AVX2", "AVX-512 VNNI"},
+        {"flags : avx2  aes lm avx512_vnni avx512vnni",
+         {"64-Bit (x86-64)", "AES-NI", "AVX2", "AVX-512 VNNI"},
+         {"lm", "aes", "avx2", "avx512_vnni"},
          {"aes", "avx2", "avx512_vnni", "avx512vnni", "lm"}},
-        {"Features : asimd crc32 sve", {"NEON / ASIMD", "ARM SVE", "CRC32"}, {"asimd", "crc32", "sve"}},
-        {"flags : fpu vme", {}, {"fpu", "vme"}},
-        {"flags : ", {}, {}},
+        {"Features : asimd crc32 sve", {"NEON / ASIMD", "ARM SVE", "CRC32"}, {"asimd", "sve", "crc32"},
+         {"asimd", "crc32", "sve"}},
+        {"flags : fpu vme", {}, {}, {"fpu", "vme"}},
+        {"flags : ", {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags_line);
@@ -988,10 +992,12 @@ TEST_F(CpuPage, FeatureChipsAndFlags) {
         Page p = probe::collect_cpu(-1);
         const Card* feats = card(p, "sec.features");
         EXPECT_EQ(chips(feats), c.chips);
+        std::vector<std::string> notes;
         if (feats) {
             EXPECT_EQ(feats->kind, CardKind::Chips);
-            EXPECT_EQ(feats->chips.back().note, c.sorted.empty() ? "" : feats->chips.back().note);
+            for (const auto& ch : feats->chips) notes.push_back(ch.note);
         }
+        EXPECT_EQ(notes, c.notes);
         const Card* all = card(p, "sec.all_flags");
         EXPECT_EQ(chips(all), c.sorted);
         if (all) {

@@ -71,6 +71,14 @@ TEST_F(ReportRender, RowsLockedColumnsAndExtra) {
     probe::Row table = row("eth0", "ignored");
     table.cols = {"up", "1 Gbit/s", "12 MiB"};
     c.rows.push_back(table);
+    // a NUMA node without memory, one without processors: no separator that
+    // nothing follows, but an empty first column keeps its place
+    probe::Row node = row("node1", "");
+    node.cols = {"4\u20137", "", ""};
+    c.rows.push_back(node);
+    probe::Row memory_only = row("node2", "");
+    memory_only.cols = {"", "16.0 GiB"};
+    c.rows.push_back(memory_only);
     c.rows.push_back(row("Empty", ""));
     probe::Page p;
     p.cards = {c};
@@ -81,6 +89,8 @@ TEST_F(ReportRender, RowsLockedColumnsAndExtra) {
                         "    Date: 2024-01-02  (1 year)\n"
                         "    Serial: " + T("msg.needs_root") + "\n"
                         "    eth0: up   \u00b7   1 Gbit/s   \u00b7   12 MiB\n"
+                        "    node1: 4\u20137\n"
+                        "    node2:    \u00b7   16.0 GiB\n"
                         "    Empty: \n"
                         "\n"),
               std::string::npos)
