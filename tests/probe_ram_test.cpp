@@ -966,11 +966,10 @@ TEST_F(MemoryPage, SpdEepromsOfTheI2cDevicesReadOncePerRun) {
 TEST_F(MemoryPage, SlotsOfRecordedTablesAgreeWithDmidecode) {
     SKIP_WITHOUT_SHARED_FIXTURES();
     fixture::Separators english(".", ",");
-    std::vector<std::string> dumps = fixture::shared_files("smbios", ".bin");
+    std::vector<std::string> dumps = smbios_kit::dump_bases();
     ASSERT_FALSE(dumps.empty());
-    for (const std::string& dump : dumps) {
-        SCOPED_TRACE(dump);
-        std::string base = fixture::shared("smbios") + "/" + dump.substr(0, dump.size() - 4);
+    for (const std::string& base : dumps) {
+        SCOPED_TRACE(base);
         fixture::Tree t;
         smbios_kit::place_dump(t, smbios_kit::read_binary(base + ".bin"));
         t.file("/proc/meminfo", meminfo({{"MemTotal", 3 * GiB_kB}, {"MemAvailable", 2 * GiB_kB}}));

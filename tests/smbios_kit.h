@@ -58,6 +58,15 @@ inline std::string read_binary(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The table dumps of the shared fixture folder, each as its path without
+// ".bin" (dmidecode's text is that + ".dmidecode.txt"); empty when absent.
+inline std::vector<std::string> dump_bases() {
+    std::vector<std::string> out;
+    for (const std::string& dump : fixture::shared_files("smbios", ".bin"))
+        out.push_back(fixture::shared("smbios") + "/" + dump.substr(0, dump.size() - 4));
+    return out;
+}
+
 // One structure of dmidecode's text: its type and "Field: value" lines.
 struct Block {
     int type = -1;

@@ -309,11 +309,10 @@ using namespace smbios_kit;
 TEST(SmbiosDumps, AgreeWithDmidecode) {
     SKIP_WITHOUT_SHARED_FIXTURES();
     fixture::Separators english(".", ",");
-    std::vector<std::string> dumps = fixture::shared_files("smbios", ".bin");
+    std::vector<std::string> dumps = dump_bases();
     ASSERT_FALSE(dumps.empty());
-    for (const std::string& dump : dumps) {
-        SCOPED_TRACE(dump);
-        std::string base = fixture::shared("smbios") + "/" + dump.substr(0, dump.size() - 4);
+    for (const std::string& base : dumps) {
+        SCOPED_TRACE(base);
         std::string raw = read_binary(base + ".bin");
         ASSERT_GT(raw.size(), 32u);
         std::vector<Block> blocks = dmidecode_blocks(base + ".dmidecode.txt");

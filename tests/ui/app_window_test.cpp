@@ -226,7 +226,10 @@ TEST(AppWindow, TickCopiesLiveValuesTheLoadAndTheStatusLine) {
     ASSERT_TRUE(gtk_ready());
     AppTest t;
     // A page of our own whose live keys no refresher knows, so only the
-    // tick's copying changes its labels.
+    // tick's copying changes its labels; the other pages with live rows and
+    // stats are emptied, so the lists hold only this page's.
+    t.ram = probe::Page();
+    t.board = probe::Page();
     t.cpu = probe::Page();
     t.cpu.headline = "Test processor";
     t.cpu.stats = {{"CPU load", "…", "", "stat.load"}, {"Other", "1", "", "test.stat"}};
