@@ -43,6 +43,26 @@ bool is_quit_key(GtkWidget* widget, const GdkEventKey* ev) {
     return hit;
 }
 
+// Keeps a tab label as wide as its text is in bold, at whatever font the
+// style gives it, so that the tabs keep their widths and places when the
+// active one turns bold. The "style-updated" handler of the label.
+void reserve_bold_width(GtkWidget* label, gpointer) {
+    GtkStyleContext* sc = gtk_widget_get_style_context(label);
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(sc, gtk_style_context_get_state(sc), "font", &font, nullptr);
+    if (!font) return;
+    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+    pango_layout_set_font_description(layout, font);
+    int bold_w = 0;
+    pango_layout_get_pixel_size(layout, &bold_w, nullptr);
+    g_object_unref(layout);
+    pango_font_description_free(font);
+    int now = 0;
+    gtk_widget_get_size_request(label, &now, nullptr);
+    if (now != bold_w) gtk_widget_set_size_request(label, bold_w, -1);
+}
+
 }  // namespace
 
 // ---- Start-up ----------------------------------------------------------------
@@ -111,6 +131,7 @@ GtkWidget* App::build_tabs() {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         GtkWidget* b = gtk_toggle_button_new_with_label(m_tabs[i].title.c_str());
         gtk_style_context_add_class(gtk_widget_get_style_context(b), "tab-button");
+        g_signal_connect(gtk_bin_get_child(GTK_BIN(b)), "style-updated", G_CALLBACK(reserve_bold_width), nullptr);
         gtk_widget_set_can_focus(b, TRUE);
         g_signal_connect_data(b, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                                   auto* c = static_cast<TabClick*>(data);

@@ -47,15 +47,19 @@ void overlay(std::string& field, const std::string& override_text) {
 //  - The page's inner spacing is padding on the page widget, not a margin
 //    around it: nothing paints the background of a margin.
 //  - Numbers in rows use a fixed-width font, so sizes and clocks line up.
+//  - A tab button draws no shadow (the system theme's buttons would show as
+//    a raised box behind every tab), and its label takes the button's
+//    colour: the rule for all labels would otherwise win over it.
 const char SHEET[] = R"css(/* Corvella */
 window, dialog, box, paned, notebook { background-color: @bg@; color: @text@; }
 .tabbar { background-color: @bg@; border-bottom: 1px solid @line@; padding: 6px 12px 0 12px; }
 .tab-button { background-image: none; background-color: transparent; border: none;
   border-bottom: 3px solid transparent; border-radius: 6px 6px 0 0; padding: 6px 16px 5px 16px;
-  color: @dim@; font-weight: normal; }
+  color: @dim@; font-weight: normal; box-shadow: none; text-shadow: none; }
 .tab-button:hover { background-color: @tint@; color: @text@; }
 .tab-button:checked { color: @accent@; font-weight: bold; border-bottom-color: @accent@;
   background-color: transparent; }
+.tab-button label { color: inherit; }
 .stat { background-color: @panel@; border: 1px solid @line@; border-radius: 8px;
   padding: 8px 12px 7px 12px; }
 .stat-value { font-size: 172%; font-weight: bold; color: @accent@; font-family: monospace; }

@@ -128,6 +128,7 @@ TEST(StyleSheet, TheRulesInTheirOrder) {
         ".tab-button",
         ".tab-button:hover",
         ".tab-button:checked",
+        ".tab-button label",
         ".stat",
         ".stat-value",
         ".stat-unit",

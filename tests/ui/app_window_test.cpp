@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -123,6 +125,84 @@ TEST(AppWindow, TabButtonsSwitchThePageStack) {
     }
     gtk_button_clicked(GTK_BUTTON(t.tab_buttons[3]));
     EXPECT_EQ(t.shown(), "memory");
+}
+
+// The colour (red, green, blue 0..255) of an ARGB32 pixel.
+struct Colour {
+    int r, g, b;
+};
+Colour colour_at(cairo_surface_t* s, int x, int y) {
+    uint32_t p = pixel_at(s, x, y);
+    return {static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255)};
+}
+int distance(const Colour& a, const std::string& hex) {
+    Rgb c{};
+    hex_to_rgb(hex, c);
+    return std::max({std::abs(a.r - static_cast<int>(std::lround(c.r * 255))),
+                     std::abs(a.g - static_cast<int>(std::lround(c.g * 255))),
+                     std::abs(a.b - static_cast<int>(std::lround(c.b * 255)))});
+}
+
+TEST(AppWindow, TabsAsTheStyleSheetDrawsThem) {
+    ASSERT_TRUE(gtk_ready());
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        AppTest t(theme);
+        t.stop_tick();
+        const Palette& p = t.ctx.palette;
+        const size_t n = t.tab_buttons.size();
+        ASSERT_GE(n, 2u);
+        std::vector<GdkRectangle> places;
+        for (size_t active = 0; active < n; ++active) {
+            SCOPED_TRACE(active);
+            gtk_button_clicked(GTK_BUTTON(t.tab_buttons[active]));
+            settle(60);
+            // Widths and places as with the first tab active: a label that
+            // turns bold does not push its neighbours.
+            for (size_t i = 0; i < n; ++i) {
+                GdkRectangle a;
+                gtk_widget_get_allocation(t.tab_buttons[i], &a);
+                if (active == 0)
+                    places.push_back(a);
+                else
+                    EXPECT_TRUE(a.x == places[i].x && a.width == places[i].width) << "tab " << i;
+            }
+            cairo_surface_t* bar = render(t.tabbar);
+            for (size_t i = 0; i < n; ++i) {
+                GtkWidget* b = t.tab_buttons[i];
+                GtkWidget* label = gtk_bin_get_child(GTK_BIN(b));
+                int bx = 0, by = 0, lx = 0, ly = 0;
+                gtk_widget_translate_coordinates(b, t.tabbar, 0, 0, &bx, &by);
+                gtk_widget_translate_coordinates(label, t.tabbar, 0, 0, &lx, &ly);
+                const int lw = gtk_widget_get_allocated_width(label), lh = gtk_widget_get_allocated_height(label);
+                // The label's text: its darkest (light palette) or lightest
+                // (dark palette) pixel is the colour of fully covered glyph pixels.
+                Colour ink{0, 0, 0};
+                int best = -1;
+                for (int y = ly; y < ly + lh; ++y)
+                    for (int x = lx; x < lx + lw; ++x) {
+                        Colour c = colour_at(bar, x, y);
+                        int v = c.r + c.g + c.b;
+                        if (t.dark) v = 765 - v;
+                        if (best < 0 || v < best) best = v, ink = c;
+                    }
+                const bool on = i == active;
+                EXPECT_LE(distance(ink, on ? p.accent : p.dim), 24) << "label of tab " << i;
+                if (on) continue;
+                // No box behind an inactive tab: around its label only the
+                // tab bar's background.
+                int off = 0;
+                for (int y = by; y < by + gtk_widget_get_allocated_height(b); ++y)
+                    for (int x = bx; x < bx + gtk_widget_get_allocated_width(b); ++x) {
+                        const bool in_label = x >= lx - 2 && x < lx + lw + 2 && y >= ly - 2 && y < ly + lh + 2;
+                        if (!in_label && distance(colour_at(bar, x, y), p.background) > 3) ++off;
+                    }
+                EXPECT_EQ(off, 0) << "pixels of tab " << i << " that are not the bar's background";
+            }
+            if (active == 0) screenshot(t.tabbar, std::string("tabs_") + theme + ".png");
+            cairo_surface_destroy(bar);
+        }
+    }
 }
 
 TEST(AppWindow, F5CollectsAgainOnTheSameTabWithANewTabBar) {
