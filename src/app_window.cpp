@@ -190,14 +190,7 @@ gboolean App::on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data) {
 
 void App::tick() {
     m_load.sample();
-    probe::refresh_live_cpu(m_cpu);
-    probe::refresh_live_topology(m_topo);
-    probe::refresh_live_board(m_board);
-    probe::refresh_live_memory(m_ram);
-    if (!m_gpu.cards.empty()) probe::refresh_live_gpu(m_gpu);
-    if (!m_pci.cards.empty()) probe::refresh_live_pci(m_pci);
-    if (!m_disk.cards.empty()) probe::refresh_live_disk(m_disk);
-    if (!m_net.cards.empty()) probe::refresh_live_net(m_net);
+    tabs::refresh_live(pages());
 
     for (const auto& entry : m_ctx.live_rows) {
         if (!entry.second || !GTK_IS_LABEL(entry.second)) continue;

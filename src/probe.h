@@ -21,6 +21,11 @@
 
 namespace probe {
 
+namespace topo {
+struct Snapshot;
+class CurFreqs;
+}  // namespace topo
+
 // ---- Page model ------------------------------------------------------------
 
 // One figure tile under the headline.
@@ -153,13 +158,19 @@ struct Page {
 // The graphics adapters serve three pages (the CPU page's integrated
 // graphics, the graphics tab's existence and its page): a collection of every
 // page enumerates them once (gpu::collect) and hands the list to the forms
-// that take it. The forms without it enumerate the adapters themselves.
+// that take it. Likewise both processor pages are built from one snapshot of
+// the processors (topo::read_snapshot), and one tick reads each processor's
+// current frequency once for both refreshers (topo::CurFreqs). The forms
+// without these read everything themselves.
 
 Page collect_cpu(int package);
-Page collect_cpu(int package, const std::vector<gpu::Device>& adapters);
+Page collect_cpu(int package, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters);
 void refresh_live_cpu(Page& page);
+void refresh_live_cpu(Page& page, topo::CurFreqs& freqs);
 Page collect_topology(int package);
+Page collect_topology(int package, const topo::Snapshot& snapshot);
 void refresh_live_topology(Page& page);
+void refresh_live_topology(Page& page, topo::CurFreqs& freqs);
 
 bool has_gpu();
 Page collect_gpu(int adapter);

@@ -6,7 +6,6 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
-#include <functional>
 #include <set>
 
 #include "gpu.h"
@@ -85,14 +84,8 @@ std::vector<CpuInfoBlock> read_cpuinfo() { return parse_cpuinfo(util::read_lines
 std::string uname_machine() { return g_machine(); }
 void set_machine_source(MachineSource source) { g_machine = source ? source : system_machine; }
 
-const Freq& Build::freq_of(int32_t cpu) const {
-    static const Freq none;
-    auto it = freq.find(cpu);
-    return it == freq.end() ? none : it->second;
-}
-
 bool smt_active(const Build& b) {
-    std::string active = util::read_file(CPU_DIR + "/smt/active");
+    const std::string& active = b.snap.smt_active;
     if (!active.empty()) return active != "0";
     return b.n_cores != 0 && b.n_placed > b.n_cores;
 }
@@ -159,11 +152,11 @@ Card topology_card(const Build& b) {
     if (b.n_cores && b.n_placed % b.n_cores == 0)
         add_row(card, "f.threads_per_core", util::fmt_int(b.n_placed / b.n_cores), "");
     add_row(card, "f.cpus_online", util::fmt_int(b.topo.online.size()), "online");
-    add_row(card, "f.cpu_list_offline", b.offline_list, "offline");
-    std::string active = util::read_file(CPU_DIR + "/smt/active");
+    add_row(card, "f.cpu_list_offline", b.snap.offline_list, "offline");
+    const std::string& active = b.snap.smt_active;
     if (!active.empty()) add_row(card, "f.smt", tr(active != "0" ? "common.yes" : "common.no"), "smt/active");
-    add_row(card, "f.smt_control", util::read_file(CPU_DIR + "/smt/control"), "smt/control");
-    size_t nodes = util::list_dir("/sys/devices/system/node", "node").size();
+    add_row(card, "f.smt_control", b.snap.smt_control, "smt/control");
+    size_t nodes = b.topo.node_entries;
     if (nodes) add_row(card, "f.numa_nodes", util::fmt_int(nodes), "system/node");
     return card;
 }
@@ -221,16 +214,6 @@ std::string subline_of(const Build& b) {
     return util::join(parts, "   \u00b7   ");
 }
 
-Freq read_freq(int32_t cpu) {
-    std::string d = topo::cpu_path(cpu, "cpufreq");
-    Freq f;
-    f.cur_khz = cpu::number_in(d + "/scaling_cur_freq");
-    f.min_khz = cpu::number_in(d + "/cpuinfo_min_freq");
-    f.max_khz = cpu::number_in(d + "/cpuinfo_max_freq");
-    f.governor = util::read_file(d + "/scaling_governor");
-    return f;
-}
-
 // The first integrated graphics adapter, if any.
 bool find_igpu(const std::vector<gpu::Device>& adapters, gpu::Device& out) {
     for (const gpu::Device& d : adapters)
@@ -255,19 +238,18 @@ CollectedIgpu& collected_igpu() {
 
 }  // namespace
 
-Page collect_cpu(int socket) { return collect_cpu(socket, gpu::collect()); }
+Page collect_cpu(int socket) { return collect_cpu(socket, topo::read_snapshot(), gpu::collect()); }
 
-Page collect_cpu(int socket, const std::vector<gpu::Device>& adapters) {
+Page collect_cpu(int socket, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters) {
     Page page;
-    Build b;
+    Build b(snapshot);
     std::vector<CpuInfoBlock> blocks = cpu::read_cpuinfo();
 
     b.machine = cpu::uname_machine();
 
-    b.topo = topo::read_topology();
     const topo::Topo& t = b.topo;
-    b.offline_list = util::read_file(cpu::CPU_DIR + "/offline");
     b.first_cpu = t.online.empty() ? 0 : t.online.front();
+    b.nominal_cpu0 = cpu::number_in(topo::cpu_path(0, "acpi_cppc/nominal_freq"));
 
     // Packages the kernel names; without any topology, the "physical id"
     // values of cpuinfo count the sockets (a choice between them would
@@ -281,9 +263,6 @@ Page collect_cpu(int socket, const std::vector<gpu::Device>& adapters) {
     bool one = t.by_package.size() > 1 && socket >= 0 && t.by_package.count(socket);
     b.package = one ? socket : -1;
     b.scope = one ? t.by_package.at(socket) : t.present;
-    for (const std::vector<int32_t>& cpus : {std::cref(t.online), std::cref(b.scope)})
-        for (int32_t c : cpus)
-            if (!b.freq.count(c)) b.freq.emplace(c, read_freq(c));
 
     CpuInfoBlock blk = page_block(blocks, b.scope);
     b.block = &blk;
@@ -336,6 +315,11 @@ Page collect_cpu(int socket, const std::vector<gpu::Device>& adapters) {
 }
 
 void refresh_live_cpu(Page& page) {
+    topo::CurFreqs freqs;
+    refresh_live_cpu(page, freqs);
+}
+
+void refresh_live_cpu(Page& page, topo::CurFreqs& freqs) {
     uint64_t lo = 0, hi = 0;
     auto take = [&lo, &hi](uint64_t khz) {
         if (khz == 0) return;
@@ -346,7 +330,7 @@ void refresh_live_cpu(Page& page) {
     for (Card& card : page.cards) {
         if (card.kind != CardKind::Cores) continue;
         for (Core& c : card.cores) {
-            c.cur_khz = topo::cur_khz(c.index);
+            c.cur_khz = freqs.of(c.index);
             take(c.cur_khz);
             tiled.insert(c.index);
         }
@@ -355,7 +339,7 @@ void refresh_live_cpu(Page& page) {
     // own files were read just now.
     if (hi == 0)
         for (int32_t c : topo::parse_cpu_list(util::read_file(cpu::CPU_DIR + "/online")))
-            if (!tiled.count(c)) take(topo::cur_khz(c));
+            if (!tiled.count(c)) take(freqs.of(c));
 
     double t = cpu_temperature(nullptr);
     sample_rapl();

@@ -45,21 +45,18 @@ struct CpuInfoBlock {
 std::vector<CpuInfoBlock> read_cpuinfo();
 std::vector<CpuInfoBlock> parse_cpuinfo(const std::vector<std::string>& lines);
 
-// The cpufreq values of one processor; 0 or empty when absent.
-struct Freq {
-    uint64_t cur_khz = 0;  // scaling_cur_freq
-    uint64_t min_khz = 0;  // cpuinfo_min_freq
-    uint64_t max_khz = 0;  // cpuinfo_max_freq
-    std::string governor;  // scaling_governor
-};
+using topo::Freq;
 
 // Everything the cards of one build share; filled by collect_cpu.
 struct Build {
-    topo::Topo topo;                 // the machine's processors, packages and cores
+    explicit Build(const topo::Snapshot& s) : snap(s), topo(s.topo) {}
+    // the processors as the snapshot read them (shared with the topology
+    // page): topology, caches, cpufreq values, offline list, SMT switch
+    const topo::Snapshot& snap;
+    const topo::Topo& topo;          // the machine's processors, packages and cores
     int32_t package = -1;            // the selected package, -1 all
     std::vector<int32_t> scope;      // logical processors of the selection, ascending
     int32_t first_cpu = 0;           // first online processor; 0 when none is listed
-    std::string offline_list;        // the kernel's offline list as written
     const CpuInfoBlock* block = nullptr;  // the selection's cpuinfo block, never null
     std::string model;               // the page headline
     std::string machine;             // uname machine; empty when uname failed
@@ -69,13 +66,11 @@ struct Build {
     unsigned n_cores = 0;            // physical cores of the selection
     unsigned n_threads = 0;          // logical processors of the selection
     unsigned n_placed = 0;           // of those, the ones whose core is known
-    // cpufreq values of the online and the selected processors, read once for
-    // the headline figure, the clock card and the cores card
-    std::map<int32_t, Freq> freq;
     double temperature_c = -300;     // the processor's sensor; -300 none
     std::string temperature_label;   // that sensor's channel label or name
-    // The processor's entry of `freq`; an empty record when it has none.
-    const Freq& freq_of(int32_t cpu) const;
+    uint64_t nominal_cpu0 = 0;       // acpi_cppc/nominal_freq of processor 0, MHz
+    // The processor's cpufreq values (an empty record when it has none).
+    const Freq& freq_of(int32_t cpu) const { return snap.freq_of(cpu); }
 };
 
 // ---- Cards, in page order (each may come back empty) ----

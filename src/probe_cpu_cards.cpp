@@ -16,35 +16,7 @@ namespace cpu {
 
 namespace {
 
-// One cache index directory of one processor.
-struct CacheEntry {
-    int32_t level = 0;
-    std::string type;
-    uint64_t size_bytes = 0;
-    std::string shared_list;  // the processors it serves, in list form
-    std::string ways;
-    std::string line_size;
-};
-
-std::vector<CacheEntry> read_caches(int32_t cpu) {
-    std::vector<CacheEntry> out;
-    std::string base = topo::cpu_path(cpu, "cache");
-    for (const std::string& entry : util::list_dir(base, "index")) {
-        std::string d = base + "/" + entry;
-        CacheEntry e;
-        e.level = topo::cache_level(util::read_file(d + "/level"));
-        e.type = util::read_file(d + "/type");
-        // as the topology page reads it, so that both count the same instances
-        e.shared_list = topo::shared_cpus(d);
-        e.ways = util::read_file(d + "/ways_of_associativity");
-        e.line_size = util::read_file(d + "/coherency_line_size");
-        e.size_bytes = topo::size_bytes(util::read_file(d + "/size"));
-        out.push_back(std::move(e));
-    }
-    return out;
-}
-
-std::string cache_label(const CacheEntry& e) {
+std::string cache_label(const topo::CacheIndex& e) {
     std::string label = "L" + std::to_string(e.level);
     if (e.type == "Data") label += "d";
     if (e.type == "Instruction") label += "i";
@@ -141,12 +113,13 @@ Card cache_card(const Build& b) {
     std::map<std::string, std::set<size_t>> widths;  // label -> processors per instance
     std::vector<std::string> order;
     for (int32_t cpu : b.topo.online) {
-        for (const CacheEntry& e : read_caches(cpu)) {
+        for (const topo::CacheIndex& e : b.snap.caches_of(cpu)) {
             // a cache whose size or level the kernel does not give (or gives
             // out of all reason) is left out, not shown as 0 bytes or "L0"
-            if (e.size_bytes == 0 || e.level == 0) continue;
+            uint64_t size = topo::size_bytes(e.size);
+            if (size == 0 || e.level == 0) continue;
             std::string label = cache_label(e);
-            if (!seen.insert({label, e.shared_list}).second) continue;  // an instance already counted
+            if (!seen.insert({label, e.shared}).second) continue;  // an instance already counted
             auto it = bars.find(label);
             if (it == bars.end()) {
                 CacheBar bar;
@@ -159,9 +132,9 @@ Card cache_card(const Build& b) {
                 order.push_back(label);
             }
             CacheBar& bar = it->second;
-            bar.total = e.size_bytes > UINT64_MAX - bar.total ? UINT64_MAX : bar.total + e.size_bytes;
-            bar.blocks.push_back(e.size_bytes);
-            if (size_t sharers = topo::parse_cpu_list(e.shared_list).size()) widths[label].insert(sharers);
+            bar.total = size > UINT64_MAX - bar.total ? UINT64_MAX : bar.total + size;
+            bar.blocks.push_back(size);
+            if (size_t sharers = topo::parse_cpu_list(e.shared).size()) widths[label].insert(sharers);
         }
     }
     // Every width the instances have: a hybrid processor's performance and

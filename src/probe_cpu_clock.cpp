@@ -59,7 +59,7 @@ Card clock_card(const Build& b) {
             card.hint = tr("msg.no_cpufreq");
     }
 
-    uint64_t nominal = number_in(topo::cpu_path(0, "acpi_cppc/nominal_freq"));
+    uint64_t nominal = b.nominal_cpu0;
     if (b.cid.valid && b.cid.base_mhz)
         add_row(card, "f.freq_base", util::fmt_mhz(b.cid.base_mhz), "CPUID 16h");
     else if (base)
@@ -112,7 +112,7 @@ Card power_card(const Build& b) {
     add_perf("f.pstate_max_perf", "highest_perf");
     add_perf("f.perf_level", "nominal_perf");
     add_perf("f.pstate_min_perf", "lowest_perf");
-    uint64_t nominal = number_in(cppc + "/nominal_freq");
+    uint64_t nominal = b.first_cpu == 0 ? b.nominal_cpu0 : number_in(cppc + "/nominal_freq");
     uint64_t lowest = number_in(cppc + "/lowest_freq");
     if (nominal) add_row(card, "f.freq_base", util::fmt_mhz(static_cast<double>(nominal)), "acpi_cppc/nominal_freq");
     if (lowest) add_row(card, "f.freq_hw_min", util::fmt_mhz(static_cast<double>(lowest)), "acpi_cppc/lowest_freq");

@@ -31,6 +31,7 @@ ClockMs g_clock = glib_ms;
 struct Rapl {
     RaplState st;
     bool searched = false;
+    std::string found_reading;  // the counter as the search read it
 };
 
 Rapl& rapl_state() {
@@ -94,7 +95,8 @@ const RaplState& rapl() {
             r.st.path = zone;
             uint64_t max = 0;
             r.st.max_uj = counter(util::read_file(zone + "/max_energy_range_uj"), max) ? max : 0;
-            r.st.readable = !util::read_file(zone + "/energy_uj").empty();
+            r.found_reading = util::read_file(zone + "/energy_uj");
+            r.st.readable = !r.found_reading.empty();
             break;
         }
     }
@@ -102,11 +104,14 @@ const RaplState& rapl() {
 }
 
 void sample_rapl() {
+    Rapl& r = rapl_state();
+    const bool searching = !r.searched;
     rapl();
-    RaplState& st = rapl_state().st;
+    RaplState& st = r.st;
     if (st.path.empty() || !st.readable) return;
+    // The search has just read the counter: that reading is this sample.
     uint64_t uj = 0;
-    if (!counter(util::read_file(st.path + "/energy_uj"), uj)) return;  // no reading, no sample
+    if (!counter(searching ? r.found_reading : util::read_file(st.path + "/energy_uj"), uj)) return;  // no reading, no sample
     int64_t now = g_clock();
 
     bool primed = st.last_ms != 0;
@@ -139,8 +144,7 @@ void set_rapl_clock(ClockMs clock) { g_clock = clock ? clock : glib_ms; }
 
 void reset_rapl() {
     Rapl& r = rapl_state();
-    r.st = RaplState();
-    r.searched = false;
+    r = Rapl();
 }
 
 }  // namespace probe

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "i18n.h"
@@ -55,6 +57,12 @@ std::string first_text(const std::string& dir, std::initializer_list<const char*
         ++tag;
     }
     return std::string();
+}
+
+const std::vector<CacheIndex>& caches_of(const std::map<int32_t, std::vector<CacheIndex>>& caches, int32_t cpu) {
+    static const std::vector<CacheIndex> NONE;
+    auto it = caches.find(cpu);
+    return it == caches.end() ? NONE : it->second;
 }
 
 // Ascending numbers in the kernel's list form ("0-3,8").
@@ -147,9 +155,20 @@ std::string cpu_path(int32_t cpu, const std::string& tail) {
 
 uint64_t cur_khz(int32_t cpu) { return util::to_u64(util::read_file(cpu_path(cpu, "cpufreq/scaling_cur_freq")), 0); }
 
-std::string shared_cpus(const std::string& index_dir) {
-    std::vector<int32_t> mask = parse_cpu_mask(util::read_file(index_dir + "/shared_cpu_map"));
-    return !mask.empty() ? kernel_list(mask) : util::read_file(index_dir + "/shared_cpu_list");
+uint64_t CurFreqs::of(int32_t cpu) {
+    auto it = m_khz.find(cpu);
+    if (it == m_khz.end()) it = m_khz.emplace(cpu, cur_khz(cpu)).first;
+    return it->second;
+}
+
+Freq read_freq(int32_t cpu) {
+    std::string d = cpu_path(cpu, "cpufreq");
+    Freq f;
+    f.cur_khz = util::to_u64(util::read_file(d + "/scaling_cur_freq"), 0);
+    f.min_khz = util::to_u64(util::read_file(d + "/cpuinfo_min_freq"), 0);
+    f.max_khz = util::to_u64(util::read_file(d + "/cpuinfo_max_freq"), 0);
+    f.governor = util::read_file(d + "/scaling_governor");
+    return f;
 }
 
 int32_t cache_level(const std::string& text) {
@@ -157,17 +176,66 @@ int32_t cache_level(const std::string& text) {
     return level >= 1 && level <= MAX_CACHE_LEVEL ? static_cast<int32_t>(level) : 0;
 }
 
+namespace {
+
+// The sharers of one index directory in list form, and as numbers in
+// `cpus`: from shared_cpu_map, else shared_cpu_list.
+std::string read_sharers(const std::string& index_dir, std::vector<int32_t>& cpus) {
+    cpus = parse_cpu_mask(util::read_file(index_dir + "/shared_cpu_map"));
+    if (!cpus.empty()) return kernel_list(cpus);
+    std::string list = util::read_file(index_dir + "/shared_cpu_list");
+    cpus = parse_cpu_list(list);
+    return list;
+}
+
+CacheIndex read_index(const std::string& dir, std::vector<int32_t>& sharers) {
+    CacheIndex c;
+    c.level = cache_level(util::read_file(dir + "/level"));
+    c.type = util::read_file(dir + "/type");
+    c.shared = read_sharers(dir, sharers);
+    c.size = util::read_file(dir + "/size");
+    c.ways = util::read_file(dir + "/ways_of_associativity");
+    c.line_size = util::read_file(dir + "/coherency_line_size");
+    return c;
+}
+
+}  // namespace
+
+std::string shared_cpus(const std::string& index_dir) {
+    std::vector<int32_t> cpus;
+    return read_sharers(index_dir, cpus);
+}
+
 std::vector<CacheIndex> read_caches(int32_t cpu) {
     std::vector<CacheIndex> out;
     std::string base = cpu_path(cpu, "cache");
-    for (const std::string& entry : util::list_dir(base, "index")) {
-        std::string d = base + "/" + entry;
-        CacheIndex c;
-        c.level = cache_level(util::read_file(d + "/level"));
-        c.type = util::read_file(d + "/type");
-        c.shared = shared_cpus(d);
-        c.size = util::read_file(d + "/size");
-        out.push_back(std::move(c));
+    std::vector<int32_t> sharers;
+    for (const std::string& entry : util::list_dir(base, "index")) out.push_back(read_index(base + "/" + entry, sharers));
+    return out;
+}
+
+std::map<int32_t, std::vector<CacheIndex>> read_all_caches(const std::vector<int32_t>& cpus) {
+    std::map<int32_t, std::vector<CacheIndex>> out;
+    std::deque<CacheIndex> instances;
+    // index directory name -> processor -> the instance that lists it
+    std::map<std::string, std::unordered_map<int32_t, const CacheIndex*>> covered;
+    std::vector<int32_t> sharers;
+    for (int32_t cpu : cpus) {
+        std::string base = cpu_path(cpu, "cache");
+        std::vector<CacheIndex> own;
+        for (const std::string& entry : util::list_dir(base, "index")) {
+            auto& by_cpu = covered[entry];
+            auto it = by_cpu.find(cpu);
+            if (it != by_cpu.end()) {
+                own.push_back(*it->second);
+                continue;
+            }
+            instances.push_back(read_index(base + "/" + entry, sharers));
+            const CacheIndex* inst = &instances.back();
+            for (int32_t c : sharers) by_cpu.emplace(c, inst);
+            own.push_back(*inst);
+        }
+        if (!own.empty()) out.emplace(cpu, std::move(own));
     }
     return out;
 }
@@ -206,9 +274,11 @@ std::string shared_list_of(const std::vector<CacheIndex>& caches, int32_t level)
 
 Topo read_topology() {
     Topo t;
-    t.present = sorted_unique(parse_cpu_list(util::read_file(CPU_DIR + "/present")));
+    t.present_list = util::read_file(CPU_DIR + "/present");
+    t.present = sorted_unique(parse_cpu_list(t.present_list));
     if (t.present.empty()) t.present = cpu_dirs();
-    std::string online = util::read_file(CPU_DIR + "/online");
+    t.online_list = util::read_file(CPU_DIR + "/online");
+    const std::string& online = t.online_list;
     if (!online.empty()) {
         t.online = sorted_unique(parse_cpu_list(online));
     } else {
@@ -274,7 +344,9 @@ Topo read_topology() {
         t.core_key[p.cpu] = ins.first->second;
     }
 
-    for (const std::string& name : util::list_dir(NODE_DIR, "node")) {
+    std::vector<std::string> nodes = util::list_dir(NODE_DIR, "node");
+    t.node_entries = nodes.size();
+    for (const std::string& name : nodes) {
         std::string num = name.substr(4);
         if (!util::all_digits(num)) continue;
         int64_t id = util::to_i64(num, -1);
@@ -283,6 +355,17 @@ Topo read_topology() {
         std::string list = util::read_file(dir + "/cpulist");
         std::vector<int32_t> cpus = !list.empty() ? parse_cpu_list(list) : parse_cpu_mask(util::read_file(dir + "/cpumap"));
         t.by_node[static_cast<int32_t>(id)] = sorted_unique(std::move(cpus));
+    }
+    // Each node's total memory: the first MemTotal line; a number too large
+    // is no size.
+    for (const auto& n : t.by_node) {
+        for (const std::string& line : util::read_lines(NODE_DIR + "/node" + std::to_string(n.first) + "/meminfo")) {
+            size_t colon = line.find(':');
+            if (line.find("MemTotal") == std::string::npos || colon == std::string::npos) continue;
+            uint64_t kib = util::to_u64(util::trim(line.substr(colon + 1)), UINT64_MAX);
+            if (kib <= UINT64_MAX / 1024) t.node_bytes[n.first] = kib * 1024;
+            break;
+        }
     }
     for (const auto& n : t.by_node)
         for (int32_t cpu : n.second) t.node_of[cpu] = n.first;
@@ -302,6 +385,28 @@ Topo read_topology() {
         }
     }
     return t;
+}
+
+const std::vector<CacheIndex>& Snapshot::caches_of(int32_t cpu) const { return topo::caches_of(caches, cpu); }
+
+const Freq& Snapshot::freq_of(int32_t cpu) const {
+    static const Freq NONE;
+    auto it = freq.find(cpu);
+    return it == freq.end() ? NONE : it->second;
+}
+
+Snapshot read_snapshot() {
+    Snapshot s;
+    s.topo = read_topology();
+    s.offline_list = util::read_file(CPU_DIR + "/offline");
+    s.smt_active = util::read_file(CPU_DIR + "/smt/active");
+    s.smt_control = util::read_file(CPU_DIR + "/smt/control");
+    std::vector<int32_t> cpus = s.topo.present;
+    cpus.insert(cpus.end(), s.topo.online.begin(), s.topo.online.end());
+    cpus = sorted_unique(std::move(cpus));
+    s.caches = read_all_caches(cpus);
+    for (int32_t cpu : cpus) s.freq.emplace(cpu, read_freq(cpu));
+    return s;
 }
 
 unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus) {
@@ -352,8 +457,8 @@ std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope) {
     return tiles;
 }
 
-void read_cur_khz(std::vector<Core>& tiles) {
-    for (Core& c : tiles) c.cur_khz = cur_khz(c.index);
+void read_cur_khz(std::vector<Core>& tiles, CurFreqs& freqs) {
+    for (Core& c : tiles) c.cur_khz = freqs.of(c.index);
 }
 
 namespace {
@@ -369,21 +474,10 @@ struct ListOrder {
     }
 };
 
-const std::vector<CacheIndex>& caches_of(const std::map<int32_t, std::vector<CacheIndex>>& caches, int32_t cpu) {
-    static const std::vector<CacheIndex> NONE;
-    auto it = caches.find(cpu);
-    return it == caches.end() ? NONE : it->second;
-}
-
-// Total memory of a NUMA node from its meminfo; empty when not known.
-std::string node_memory(int32_t node) {
-    for (const std::string& line : util::read_lines(NODE_DIR + "/node" + std::to_string(node) + "/meminfo")) {
-        size_t colon = line.find(':');
-        if (line.find("MemTotal") == std::string::npos || colon == std::string::npos) continue;
-        uint64_t kib = util::to_u64(util::trim(line.substr(colon + 1)), UINT64_MAX);
-        return kib <= UINT64_MAX / 1024 ? util::fmt_bytes(kib * 1024) : std::string();
-    }
-    return std::string();
+// Total memory of a NUMA node; empty when not known.
+std::string node_memory(const Topo& t, int32_t node) {
+    auto it = t.node_bytes.find(node);
+    return it != t.node_bytes.end() ? util::fmt_bytes(it->second) : std::string();
 }
 
 TopoNode make_node(TopoNode::Kind kind, std::string label, std::string detail) {
@@ -423,7 +517,7 @@ TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
         if (has_numa && group.first != NO_NODE) {
             int32_t id = static_cast<int32_t>(group.first);
             numa.label = "NUMA " + std::to_string(id);
-            numa.detail = node_memory(id);
+            numa.detail = node_memory(t, id);
         }
         std::map<int32_t, std::vector<int32_t>> by_pkg;
         std::vector<int32_t> loose;  // no package known
@@ -514,7 +608,7 @@ Card numa_card(const Topo& t, int package) {
         }
         if (package >= 0 && shown.empty()) continue;
         card.rows.push_back(
-            table_row("node" + std::to_string(n.first), "cpulist", {to_ranges(shown), node_memory(n.first)}));
+            table_row("node" + std::to_string(n.first), "cpulist", {to_ranges(shown), node_memory(t, n.first)}));
     }
     for (const auto& n : t.by_node) {
         std::string d = util::read_file(NODE_DIR + "/node" + std::to_string(n.first) + "/distance");
@@ -563,13 +657,13 @@ Card cache_card(const std::vector<int32_t>& scope, const CacheMap& caches) {
     return card;
 }
 
-Card cores_card(const Topo& t, const std::vector<int32_t>& scope) {
+Card cores_card(const Snapshot& s, const std::vector<int32_t>& scope) {
     Card card;
     card.title = tr("tree.cores");
     card.kind = CardKind::Cores;
     card.wide = true;
-    card.cores = core_tiles(t, scope);
-    read_cur_khz(card.cores);
+    card.cores = core_tiles(s.topo, scope);
+    for (Core& c : card.cores) c.cur_khz = s.freq_of(c.index).cur_khz;
     return card;
 }
 
@@ -589,15 +683,16 @@ size_t ids_per_package(const Topo& t, const std::vector<int32_t>& scope, const s
     return pairs.size() > packages.size() ? pairs.size() : 0;
 }
 
-Card identification_card(const Topo& t, const std::vector<int32_t>& scope) {
+Card identification_card(const Snapshot& s, const std::vector<int32_t>& scope) {
+    const Topo& t = s.topo;
     Card card = rows_card("sec.identification");
     auto add = [&card](const char* key, const std::string& value, const char* note) {
         if (!value.empty()) card.rows.emplace_back(tr(key), value, note, false, "", "");
     };
-    add("f.cpu_list_present", util::read_file(CPU_DIR + "/present"), "present");
-    add("f.cpu_list_online", util::read_file(CPU_DIR + "/online"), "online");
-    add("f.cpu_list_offline", util::read_file(CPU_DIR + "/offline"), "offline");
-    add("f.smt_control", util::read_file(CPU_DIR + "/smt/control"), "smt/control");
+    add("f.cpu_list_present", t.present_list, "present");
+    add("f.cpu_list_online", t.online_list, "online");
+    add("f.cpu_list_offline", s.offline_list, "offline");
+    add("f.smt_control", s.smt_control, "smt/control");
     if (size_t dies = ids_per_package(t, scope, t.die)) add("f.die_id", util::fmt_int(dies), "die_id");
     if (size_t clusters = ids_per_package(t, scope, t.cluster))
         add("f.cluster_id", util::fmt_int(clusters), "cluster_id");
@@ -608,10 +703,12 @@ Card identification_card(const Topo& t, const std::vector<int32_t>& scope) {
 
 }  // namespace topo
 
-Page collect_topology(int package) {
+Page collect_topology(int package) { return collect_topology(package, topo::read_snapshot()); }
+
+Page collect_topology(int package, const topo::Snapshot& snapshot) {
     using namespace topo;
     Page page;
-    Topo t = read_topology();
+    const Topo& t = snapshot.topo;
     if (t.present.empty()) return page;
     I18n& i18n = I18n::instance();
 
@@ -641,11 +738,7 @@ Page collect_topology(int package) {
     unsigned placed = count_placed(t, scope);
     if (n_cores && placed % n_cores == 0) stat("f.threads_per_core", placed / n_cores);
 
-    CacheMap caches;
-    for (int32_t cpu : scope) {
-        std::vector<CacheIndex> c = read_caches(cpu);
-        if (!c.empty()) caches.emplace(cpu, std::move(c));
-    }
+    const CacheMap& caches = snapshot.caches;
 
     auto append = [&page](Card c) {
         if (!c.empty()) page.cards.push_back(std::move(c));
@@ -660,14 +753,19 @@ Page collect_topology(int package) {
     diagram.wide = true;
     diagram.diagram = build_tree(t, scope, caches);
     if (!diagram.diagram.children.empty()) page.cards.insert(page.cards.begin(), std::move(diagram));
-    append(cores_card(t, scope));
-    append(identification_card(t, scope));
+    append(cores_card(snapshot, scope));
+    append(identification_card(snapshot, scope));
     return page;
 }
 
 void refresh_live_topology(Page& page) {
+    topo::CurFreqs freqs;
+    refresh_live_topology(page, freqs);
+}
+
+void refresh_live_topology(Page& page, topo::CurFreqs& freqs) {
     for (Card& card : page.cards)
-        if (card.kind == CardKind::Cores) topo::read_cur_khz(card.cores);
+        if (card.kind == CardKind::Cores) topo::read_cur_khz(card.cores, freqs);
 }
 
 }  // namespace probe

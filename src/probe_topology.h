@@ -43,9 +43,13 @@ struct Topo {
     std::map<int32_t, int32_t> core_key;
     std::map<int32_t, std::vector<int32_t>> by_package;  // package -> its processors
     std::map<int32_t, std::vector<int32_t>> by_node;     // NUMA node -> its processors
+    std::map<int32_t, uint64_t> node_bytes;  // NUMA node -> MemTotal of its meminfo, when it has one
     // processor -> NUMA node: the highest node that lists it, else the node its
     // cpuN/nodeM link names; processors of no node have no entry.
     std::map<int32_t, int32_t> node_of;
+    std::string present_list;   // the kernel's present and online lists as written
+    std::string online_list;
+    size_t node_entries = 0;    // entries named node* in /sys/devices/system/node
 
     bool is_online(int32_t cpu) const;
 };
@@ -75,6 +79,26 @@ constexpr int32_t MAX_CACHE_LEVEL = 8;
 // or it lies outside 1 ... MAX_CACHE_LEVEL.
 int32_t cache_level(const std::string& text);
 
+// The current frequencies of one live refresh: each processor's
+// scaling_cur_freq is read on the first question and remembered, so the
+// refreshers of both processor pages read it once per tick between them.
+class CurFreqs {
+public:
+    uint64_t of(int32_t cpu);
+
+private:
+    std::map<int32_t, uint64_t> m_khz;
+};
+
+// The cpufreq values of one processor; 0 or empty when absent.
+struct Freq {
+    uint64_t cur_khz = 0;  // scaling_cur_freq
+    uint64_t min_khz = 0;  // cpuinfo_min_freq
+    uint64_t max_khz = 0;  // cpuinfo_max_freq
+    std::string governor;  // scaling_governor
+};
+Freq read_freq(int32_t cpu);
+
 // One cache index directory of one processor.
 struct CacheIndex {
     int32_t level = 0;   // 1 ... MAX_CACHE_LEVEL; 0 unknown
@@ -82,6 +106,8 @@ struct CacheIndex {
     std::string shared;  // sharing processors in list form ("0-7,16-23"), from
                          // shared_cpu_map, else shared_cpu_list as read
     std::string size;    // size as read, trimmed ("32K")
+    std::string ways;       // ways_of_associativity as read
+    std::string line_size;  // coherency_line_size as read
 };
 // The processors sharing the cache of one index directory, in list form:
 // from shared_cpu_map where there is one (old kernels write no list, and
@@ -90,6 +116,12 @@ struct CacheIndex {
 std::string shared_cpus(const std::string& index_dir);
 // The index directories of a processor in natural order; empty without any.
 std::vector<CacheIndex> read_caches(int32_t cpu);
+// The index directories of every processor of `cpus` (processors without
+// any have no entry). An index directory is read once per cache instance: a
+// processor that an instance read before lists among its sharers (under the
+// same index name) is given that instance, none of its own files read; the
+// kernel describes one cache the same way in every sharer's directory.
+std::map<int32_t, std::vector<CacheIndex>> read_all_caches(const std::vector<int32_t>& cpus);
 // A cache size attribute in bytes: "32K" 32768, "2M", "1G", "512" 512; K, M
 // and G in either case; 0 for an empty text, no number or one too large.
 uint64_t size_bytes(const std::string& raw);
@@ -103,6 +135,24 @@ std::string cache_size_of(const std::vector<CacheIndex>& caches, int32_t level);
 std::string shared_list_of(const std::vector<CacheIndex>& caches, int32_t level);
 
 Topo read_topology();
+
+// What both processor pages read of the processors, read once for a
+// collection of the two: the topology, the kernel's offline list and SMT
+// switch, and the cache directories and cpufreq values of every present or
+// online processor.
+struct Snapshot {
+    Topo topo;
+    std::string offline_list;  // as written
+    std::string smt_active;    // smt/active and smt/control as written
+    std::string smt_control;
+    std::map<int32_t, std::vector<CacheIndex>> caches;  // read_all_caches
+    std::map<int32_t, Freq> freq;
+
+    // The processor's entries; empty ones when it has none.
+    const std::vector<CacheIndex>& caches_of(int32_t cpu) const;
+    const Freq& freq_of(int32_t cpu) const;
+};
+Snapshot read_snapshot();
 // Distinct physical cores among `cpus`; processors of no known core add none.
 unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus);
 // Processors of `cpus` that belong to a known core.
@@ -118,7 +168,7 @@ Selector package_selector(const Topo& t, int package);
 // (read_cur_khz, or values it has read already).
 std::vector<Core> core_tiles(const Topo& t, const std::vector<int32_t>& scope);
 // Sets every tile's cur_khz from its processor's scaling_cur_freq.
-void read_cur_khz(std::vector<Core>& tiles);
+void read_cur_khz(std::vector<Core>& tiles, CurFreqs& freqs);
 
 // The diagram's tree of the processors `scope` (in that order). `caches`
 // holds the cache directories of the scope's processors (read_caches); a

@@ -1,6 +1,7 @@
 #include "tabs.h"
 
 #include "i18n.h"
+#include "probe_topology.h"
 #include "util.h"
 
 namespace tabs {
@@ -54,11 +55,18 @@ probe::Page collect(Id id, int selection) {
 
 Present collect_all(const Pages& pages, const Selections& selections) {
     Present present{};
-    // one enumeration of the graphics adapters for every page that shows them
+    // one enumeration of the graphics adapters for every page that shows
+    // them, and one read of the processors' files for both processor pages
     const std::vector<gpu::Device> adapters = gpu::collect();
+    const probe::topo::Snapshot cpus = probe::topo::read_snapshot();
     for (Id id : FIXED) {
         int i = static_cast<int>(id);
-        *pages[i] = id == Id::Cpu ? probe::collect_cpu(selections[i], adapters) : collect(id, selections[i]);
+        if (id == Id::Cpu)
+            *pages[i] = probe::collect_cpu(selections[i], cpus, adapters);
+        else if (id == Id::Topo)
+            *pages[i] = probe::collect_topology(selections[i], cpus);
+        else
+            *pages[i] = collect(id, selections[i]);
         present[i] = true;
     }
     for (Id id : OPTIONAL) {
@@ -67,6 +75,19 @@ Present collect_all(const Pages& pages, const Selections& selections) {
         if (present[i]) *pages[i] = collect(id, selections[i]);
     }
     return present;
+}
+
+void refresh_live(const Pages& pages) {
+    auto page = [&pages](Id id) -> probe::Page& { return *pages[static_cast<int>(id)]; };
+    probe::topo::CurFreqs freqs;
+    probe::refresh_live_cpu(page(Id::Cpu), freqs);
+    probe::refresh_live_topology(page(Id::Topo), freqs);
+    probe::refresh_live_board(page(Id::Board));
+    probe::refresh_live_memory(page(Id::Memory));
+    if (!page(Id::Gpu).cards.empty()) probe::refresh_live_gpu(page(Id::Gpu));
+    if (!page(Id::Pci).cards.empty()) probe::refresh_live_pci(page(Id::Pci));
+    if (!page(Id::Disk).cards.empty()) probe::refresh_live_disk(page(Id::Disk));
+    if (!page(Id::Net).cards.empty()) probe::refresh_live_net(page(Id::Net));
 }
 
 std::vector<Id> shown(const Present& present) {

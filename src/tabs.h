@@ -40,8 +40,16 @@ probe::Page collect(Id id, int selection);
 // Collects every page into `pages`: CPU, topology, mainboard and memory, then
 // graphics, PCI, storage, USB and network each only when its has-function
 // (called exactly once) is true. A page whose has-function is false is left
-// as it was. Returns which tabs exist: the fixed four always.
+// as it was. The CPU and topology pages are built from one snapshot of the
+// processors. Returns which tabs exist: the fixed four always.
 Present collect_all(const Pages& pages, const Selections& selections);
+
+// One tick's refresh of the pages' live values, in place: the CPU,
+// topology, mainboard and memory pages always, the graphics, PCI, storage
+// and network pages while they have cards (the USB page has no live
+// values). Each processor's current frequency is read once for both
+// processor pages.
+void refresh_live(const Pages& pages);
 
 // The tabs that exist, in display order.
 std::vector<Id> shown(const Present& present);

@@ -21,6 +21,8 @@ namespace util {
 namespace {
 
 std::string g_root;  // fixture root of the tests; empty in the program
+OpenWatch g_watch = nullptr;  // tests only
+void* g_watch_data = nullptr;
 
 // The decimal and group separators. Set once before main runs (the program's
 // only static initialisation) and afterwards only by set_number_format.
@@ -123,6 +125,12 @@ bool has_leading_digit(const std::string& t) {
     return i < t.size() && is_digit(t[i]);
 }
 
+// The path a reader opens, told to the tests' watch first.
+std::string opened(const std::string& path, bool directory) {
+    if (g_watch) g_watch(path, directory, g_watch_data);
+    return full(path);
+}
+
 }  // namespace
 
 // ---- File access -----------------------------------------------------------
@@ -133,6 +141,11 @@ void set_fixture_root(const std::string& root) {
 }
 
 const std::string& fixture_root() { return g_root; }
+
+void set_open_watch(OpenWatch watch, void* data) {
+    g_watch = watch;
+    g_watch_data = data;
+}
 
 namespace {
 
@@ -161,7 +174,7 @@ std::string read_regular(const std::string& real, size_t max_bytes) {
 
 }  // namespace
 
-std::string read_file_raw(const std::string& path) { return read_regular(full(path), MAX_FILE_BYTES); }
+std::string read_file_raw(const std::string& path) { return read_regular(opened(path, false), MAX_FILE_BYTES); }
 
 std::string read_own_file(const std::string& path, std::size_t max_bytes) { return read_regular(path, max_bytes); }
 
@@ -185,7 +198,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 std::vector<std::string> list_dir(const std::string& path, const std::string& prefix) {
     std::vector<std::string> names;
-    DIR* d = ::opendir(full(path).c_str());
+    DIR* d = ::opendir(opened(path, true).c_str());
     if (!d) return names;
     while (struct dirent* e = ::readdir(d)) {
         const char* n = e->d_name;
@@ -209,7 +222,7 @@ bool path_exists(const std::string& path) {
 }
 
 bool readable(const std::string& path) {
-    int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(opened(path, false).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -243,7 +256,7 @@ std::string real_path(const std::string& path) {
 }
 
 int open_path(const std::string& path, int flags) {
-    return ::open(full(path).c_str(), flags | O_CLOEXEC);
+    return ::open(opened(path, false).c_str(), flags | O_CLOEXEC);
 }
 
 bool write_all(int fd, const std::string& text) {

@@ -65,6 +65,11 @@ std::string read_own_file(const std::string& path, std::size_t max_bytes);
 // environment variable for it.
 void set_fixture_root(const std::string& root);
 const std::string& fixture_root();
+// For tests only: `watch` (when not null) is told every path, as given, that
+// the readers above open or try to open: files (read_file_raw, read_file,
+// read_lines, readable, open_path) and directories (list_dir).
+using OpenWatch = void (*)(const std::string& path, bool directory, void* data);
+void set_open_watch(OpenWatch watch, void* data);
 
 // ---- Text ------------------------------------------------------------------
 

@@ -225,6 +225,46 @@ Separators::Separators(const std::string& decimal, const std::string& group)
 
 Separators::~Separators() { util::set_number_format(m_decimal, m_group); }
 
+OpenLog::OpenLog() {
+    util::set_open_watch(
+        [](const std::string& path, bool directory, void* self) {
+            auto* log = static_cast<OpenLog*>(self);
+            ++(directory ? log->m_dirs : log->m_files)[path];
+        },
+        this);
+}
+
+OpenLog::~OpenLog() { util::set_open_watch(nullptr, nullptr); }
+
+int OpenLog::files(const std::string& path) const {
+    auto it = m_files.find(path);
+    return it == m_files.end() ? 0 : it->second;
+}
+
+int OpenLog::dirs(const std::string& path) const {
+    auto it = m_dirs.find(path);
+    return it == m_dirs.end() ? 0 : it->second;
+}
+
+std::string OpenLog::repeated_files(const std::string& prefix) const {
+    std::string out;
+    for (const auto& f : m_files)
+        if (f.second > 1 && util::starts_with(f.first, prefix)) out += std::to_string(f.second) + "\u00d7 " + f.first + "\n";
+    return out;
+}
+
+int OpenLog::count_files(const std::string& prefix, const std::string& suffix) const {
+    int n = 0;
+    for (const auto& f : m_files)
+        if (util::starts_with(f.first, prefix) && util::ends_with(f.first, suffix)) ++n;
+    return n;
+}
+
+void OpenLog::clear() {
+    m_files.clear();
+    m_dirs.clear();
+}
+
 int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void*) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return -1;

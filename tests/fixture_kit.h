@@ -3,6 +3,7 @@
 // root of the util readers.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,30 @@ public:
 private:
     std::string m_decimal;
     std::string m_group;
+};
+
+// Counts what the util readers open during the object's lifetime: every
+// file (read or tried) and every directory listed, by path as the program
+// names it.
+class OpenLog {
+public:
+    OpenLog();
+    ~OpenLog();
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+
+    int files(const std::string& path) const;  // how often the file was opened
+    int dirs(const std::string& path) const;   // how often the directory was listed
+    // "N× PATH" lines of the files below `prefix` opened more than once,
+    // sorted; empty when there is none.
+    std::string repeated_files(const std::string& prefix) const;
+    // Files whose path starts with `prefix` and ends with `suffix`, opened at all.
+    int count_files(const std::string& prefix, const std::string& suffix) const;
+    void clear();
+
+private:
+    std::map<std::string, int> m_files;
+    std::map<std::string, int> m_dirs;
 };
 
 // An NVMe controller recorded as a file: a device node of a fixture tree that

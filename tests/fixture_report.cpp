@@ -1,4 +1,4 @@
-// fixture_report ROOT [--cpuid DUMP] [--root-collect | --elevated]
+// fixture_report ROOT [--cpuid DUMP] [--root-collect | --elevated] [--opens]
 //
 // Prints the report of the pages collected with every file read below ROOT,
 // exactly as --report prints it. Processor identification comes from the
@@ -15,6 +15,10 @@
 // --elevated prints the report as the window shows it after a successful
 // elevation: the privileged data collected below ROOT travel through the
 // transfer text into the record the pages read, then every page is collected.
+//
+// --opens collects the report as usual but prints, in its place, the sysfs
+// files the collection opened more than once ("N× PATH" lines; nothing when
+// each was opened once).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,7 +34,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ROOT [--cpuid DUMP] [--root-collect | --elevated]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [--cpuid DUMP] [--root-collect | --elevated] [--opens]\n", argv[0]);
         return 2;
     }
     // DUMP is the directory of a recorded dump (pu0, pu1, ...) or one puN
@@ -75,7 +79,11 @@ int main(int argc, char** argv) {
         child.collect_as_root();
         hw::RootData::instance().parse(child.serialize());
     }
+    bool opens = false;
+    for (int i = 2; i < argc; ++i) opens = opens || std::strcmp(argv[i], "--opens") == 0;
+    fixture::OpenLog log;
     // never as root: the privileged data of a fixture come only from the
     // collection above
-    return util::write_all(1, report::system_report(false)) ? 0 : 1;
+    std::string report = report::system_report(false);
+    return util::write_all(1, opens ? log.repeated_files("/sys/") : report) ? 0 : 1;
 }

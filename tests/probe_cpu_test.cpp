@@ -6,6 +6,7 @@
 #include <libdrm/amdgpu_drm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -13,11 +14,14 @@
 #include "drm_replay.h"
 #include "fake_cpus.h"
 #include "fixture_kit.h"
+#include "gpu.h"
 #include "hw/ids.h"
 #include "i18n.h"
 #include "probe.h"
 #include "probe_cpu.h"
 #include "probe_cpu_power.h"
+#include "probe_topology.h"
+#include "report.h"
 #include "tabs.h"
 #include "util.h"
 #include "x86id.h"
@@ -283,6 +287,60 @@ TEST_F(CpuPage, CountsAgreeWithTheTopologyPage) {
     EXPECT_EQ(cores->cores[12].core_id, -1);
     std::vector<std::string> feats = chips(card(p, "sec.features"));
     EXPECT_EQ(std::count(feats.begin(), feats.end(), "Hyper-Threading / SMT"), 0) << "SMT is off";
+}
+
+// The shell collects both processor pages from one snapshot and refreshes
+// them with one reading of the frequencies per tick: the pages are those
+// each builder makes alone, and no file is opened twice.
+TEST_F(CpuPage, BothProcessorPagesFromOneReading) {
+    fake::Cpus f;
+    f.packages = 2;
+    f.offline = {11};
+    Machine m(f);
+    const std::string zone = "/sys/class/powercap/intel-rapl:0/";
+    m.t.file(zone + "name", "package-0\n");
+    m.t.file(zone + "energy_uj", "1000000\n");
+    m.t.file("/sys/class/hwmon/hwmon0/name", "coretemp\n");
+    m.t.file("/sys/class/hwmon/hwmon0/temp1_input", "50000\n");
+    m.t.file(SYS + "/cpu0/acpi_cppc/nominal_freq", "2400\n");
+    m.t.file(SYS + "/smt/active", "1\n");
+    fixture::Root root(m.t.root());
+    auto text = [](const Page& cp, const Page& tp) {
+        return report::render({{"cpu", &cp}, {"topo", &tp}}, "machine");
+    };
+    for (int sel : {-1, 1}) {
+        SCOPED_TRACE(sel);
+        probe::reset_rapl();
+        const std::string alone = text(probe::collect_cpu(sel), probe::collect_topology(sel));
+        probe::reset_rapl();
+        fixture::OpenLog log;
+        const probe::topo::Snapshot snap = probe::topo::read_snapshot();
+        Page cp = probe::collect_cpu(sel, snap, gpu::collect()), tp = probe::collect_topology(sel, snap);
+        EXPECT_EQ(log.repeated_files("/"), "");
+        EXPECT_EQ(text(cp, tp), alone);
+
+        // a tick, through the shell's refresh of all pages
+        for (int c = 0; c < f.count(); ++c)
+            if (!f.offline.count(c))
+                m.t.file(SYS + "/cpu" + std::to_string(c) + "/cpufreq/scaling_cur_freq", std::to_string(3000000 + c) + "\n");
+        std::array<Page, tabs::COUNT> store;
+        store[static_cast<int>(tabs::Id::Cpu)] = cp;
+        store[static_cast<int>(tabs::Id::Topo)] = tp;
+        tabs::Pages pages;
+        for (int i = 0; i < tabs::COUNT; ++i) pages[i] = &store[i];
+        log.clear();
+        tabs::refresh_live(pages);
+        EXPECT_EQ(log.repeated_files("/"), "");
+        const size_t tiles = sel < 0 ? 16 : 8;
+        EXPECT_EQ(log.count_files(SYS, "/scaling_cur_freq"), static_cast<int>(tiles));
+        for (tabs::Id id : {tabs::Id::Cpu, tabs::Id::Topo}) {
+            const Card* cores = card(store[static_cast<int>(id)], "tree.cores");
+            ASSERT_NE(cores, nullptr);
+            ASSERT_EQ(cores->cores.size(), tiles);
+            for (const probe::Core& c : cores->cores)
+                EXPECT_EQ(c.cur_khz, c.online ? 3000000u + c.index : 0u) << "CPU " << c.index;
+        }
+    }
 }
 
 TEST_F(CpuPage, SmtChipFollowsTheTopologyCard) {

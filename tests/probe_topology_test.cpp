@@ -211,6 +211,47 @@ TEST(TopologyLists, CacheSizesAndSharingLists) {
     EXPECT_EQ(topo::size_text("99999999999999999999G"), "99999999999999999999G");
 }
 
+// Every processor's caches, with each cache instance read once: the sharers
+// an instance names get its record without their own files being opened.
+TEST(TopologyLists, AllCachesReadOncePerInstance) {
+    fake::Cpus f;  // 4 cores of 2 threads: L1d, L1i and L2 per core, one L3
+    fixture::Tree t;
+    fake::add(t, f);
+    // the L3 of cpu0 as a mask only; cpu5 alone has an L4, listed as its own
+    t.remove("/sys/devices/system/cpu/cpu0/cache/index3/shared_cpu_list");
+    t.file("/sys/devices/system/cpu/cpu0/cache/index3/shared_cpu_map", "00000000,000000ff\n");
+    const std::string l4 = "/sys/devices/system/cpu/cpu5/cache/index4/";
+    t.file(l4 + "level", "4\n");
+    t.file(l4 + "type", "Unified\n");
+    t.file(l4 + "size", "128M\n");
+    t.file(l4 + "shared_cpu_list", "5\n");
+    fixture::Root root(t.root());
+    const Ints cpus = {0, 1, 2, 3, 4, 5, 6, 7};
+    fixture::OpenLog log;
+    const std::map<int32_t, std::vector<topo::CacheIndex>> all = topo::read_all_caches(cpus);
+    std::map<std::string, int> reads;  // index name -> instances read
+    for (int32_t cpu : cpus)
+        for (int i = 0; i <= 4; ++i) {
+            std::string index = "index" + std::to_string(i);
+            reads[index] += log.files(topo::cpu_path(cpu, "cache/" + index + "/level"));
+        }
+    EXPECT_EQ(reads, (std::map<std::string, int>{{"index0", 4}, {"index1", 4}, {"index2", 4}, {"index3", 1}, {"index4", 1}}));
+    EXPECT_EQ(log.repeated_files("/"), "");
+    auto fields = [](const topo::CacheIndex& c) {
+        return std::to_string(c.level) + "|" + c.type + "|" + c.shared + "|" + c.size + "|" + c.ways + "|" + c.line_size;
+    };
+    ASSERT_EQ(all.size(), cpus.size());
+    for (int32_t cpu : cpus) {
+        SCOPED_TRACE(cpu);
+        std::vector<topo::CacheIndex> own = topo::read_caches(cpu);
+        ASSERT_EQ(all.at(cpu).size(), own.size());
+        for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(fields(all.at(cpu)[i]), fields(own[i]));
+    }
+    EXPECT_EQ(all.at(7)[3].shared, "0-7") << "from the mask of cpu0";
+    EXPECT_EQ(all.at(5).size(), 5u);
+    EXPECT_EQ(topo::read_all_caches({}).size(), 0u);
+}
+
 // ---- the snapshot -------------------------------------------------------------
 
 TEST(TopologySnapshot, CoresAndPackagesFromIdsAndSiblingLists) {

@@ -88,28 +88,48 @@ std::string first_difference(const std::string& want, const std::string& got) {
     }
 }
 
-}  // namespace
-
-TEST_P(ReportGolden, WholeReport) {
-    const golden::Case& c = GetParam();
+// The tree of a case: a fake tree, or a dump of the shared fixture folder
+// unpacked (empty root when the folder is absent).
+struct CaseRoot {
     std::unique_ptr<fixture::Tree> tree;
     std::unique_ptr<fixture::Archive> archive;
     std::string root;
+};
+
+// Makes the case's tree; the test is skipped when it needs the shared
+// fixture folder and that is absent.
+void make_root(const golden::Case& c, CaseRoot& where) {
     if (c.archive) {
         SKIP_WITHOUT_SHARED_FIXTURES();
         std::string tarball = fixture::shared(c.archive);
         ASSERT_FALSE(tarball.empty()) << c.archive;
-        archive = std::make_unique<fixture::Archive>(tarball);
-        ASSERT_TRUE(archive->ok()) << tarball;
-        root = archive->root();
+        where.archive = std::make_unique<fixture::Archive>(tarball);
+        ASSERT_TRUE(where.archive->ok()) << tarball;
+        where.root = where.archive->root();
     } else {
-        tree = std::make_unique<fixture::Tree>(c.tree);
-        root = tree->root();
+        where.tree = std::make_unique<fixture::Tree>(c.tree);
+        where.root = where.tree->root();
     }
+}
 
+// fixture_report on the case's tree, with `extra` arguments.
+spawn_kit::Result run_case(const golden::Case& c, const std::string& root, const std::vector<std::string>& extra) {
     std::vector<std::string> args{root};
     if (c.elevated) args.push_back("--elevated");
-    spawn_kit::Result r = spawn_kit::run(FIXTURE_REPORT_BIN, args, {spawn_kit::clean_env(), "", false});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return spawn_kit::run(FIXTURE_REPORT_BIN, args, {spawn_kit::clean_env(), "", false});
+}
+
+}  // namespace
+
+TEST_P(ReportGolden, WholeReport) {
+    const golden::Case& c = GetParam();
+    CaseRoot where;
+    make_root(c, where);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const std::string& root = where.root;
+
+    spawn_kit::Result r = run_case(c, root, {});
     ASSERT_TRUE(r.started) << FIXTURE_REPORT_BIN;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -131,6 +151,19 @@ TEST_P(ReportGolden, WholeReport) {
                                         << "; write it with CORVELLA_UPDATE_GOLDEN=1";
     EXPECT_TRUE(want == r.out) << c.name << ": " << first_difference(want, r.out)
                                << "\n(after an intended change: CORVELLA_UPDATE_GOLDEN=1, then review the diff)";
+}
+
+// One collection of all pages reads each sysfs file once: pages that show
+// the same files share one reading of them.
+TEST_P(ReportGolden, EachSysfsFileOpenedOnce) {
+    const golden::Case& c = GetParam();
+    CaseRoot where;
+    make_root(c, where);
+    if (HasFatalFailure() || IsSkipped()) return;
+    spawn_kit::Result r = run_case(c, where.root, {"--opens"});
+    ASSERT_TRUE(r.started) << FIXTURE_REPORT_BIN;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << c.name << ": sysfs files opened more than once";
 }
 
 GOLDEN_REPORTS(Machines, CASES);
