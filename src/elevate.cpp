@@ -50,15 +50,20 @@ std::string shortened(std::string s) {
 }
 
 // One running child: its two pipes read to their ends and its exit awaited,
-// each on its own; the last of the three to finish reports.
+// each on its own; the last of the three to finish reports. A pipe may stay
+// open after the child has ended (a helper left a process behind that holds
+// it): from the exit on, the pipes are read for at most DRAIN_MS more.
 struct Call {
     Done done = nullptr;
     void* data = nullptr;
     GSubprocess* proc = nullptr;
+    GCancellable* stop = nullptr;  // ends the pipes' reads once the drain is over
     Finished f;
     int open = 3;               // pipes and the wait still running
     bool broken = false;        // reading or waiting failed: exit code -1
     bool answer_over = false;   // standard output passed MAX_ANSWER_BYTES
+    gint64 drain_until = 0;     // monotonic time the drain ends; 0 while the child runs
+    guint drain_timer = 0;      // source id of the drain's end; 0 none
 };
 
 // One pipe of a child, kept up to `cap` bytes. Beyond that it is still read
@@ -75,6 +80,8 @@ constexpr gsize READ_CHUNK = 64 * 1024;
 
 void one_done(Call* call) {
     if (--call->open > 0) return;
+    if (call->drain_timer) g_source_remove(call->drain_timer);
+    g_object_unref(call->stop);
     Finished& f = call->f;
     // A part of an answer is no answer: its lists could look complete.
     if (call->answer_over) f.out.clear();
@@ -85,6 +92,8 @@ void one_done(Call* call) {
 }
 
 void note_error(Call* call, GError* error) {
+    // a read ended because the drain is over is no failure of the child
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     call->broken = true;
     if (call->f.spawn_error.empty() && error && error->message) call->f.spawn_error = error->message;
 }
@@ -111,7 +120,22 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
         if (p->over) *p->over = true;
     }
     g_bytes_unref(bytes);
-    g_input_stream_read_bytes_async(p->in, READ_CHUNK, G_PRIORITY_DEFAULT, nullptr, on_read, p);
+    // A pipe that is written to without end after the child's exit stops at
+    // the drain's end too (the timer may not get its turn while data flows).
+    Call* call = p->call;
+    if (call->drain_until && g_get_monotonic_time() >= call->drain_until) {
+        delete p;
+        one_done(call);
+        return;
+    }
+    g_input_stream_read_bytes_async(p->in, READ_CHUNK, G_PRIORITY_DEFAULT, call->stop, on_read, p);
+}
+
+gboolean on_drained(gpointer data) {
+    Call* call = static_cast<Call*>(data);
+    call->drain_timer = 0;
+    g_cancellable_cancel(call->stop);
+    return G_SOURCE_REMOVE;
 }
 
 void on_waited(GObject* source, GAsyncResult* result, gpointer data) {
@@ -123,11 +147,17 @@ void on_waited(GObject* source, GAsyncResult* result, gpointer data) {
     else
         note_error(call, error);
     g_clear_error(&error);
+    if (call->open > 1) {
+        // Below the default priority, so that what already waits in a pipe
+        // is read before the drain ends.
+        call->drain_until = g_get_monotonic_time() + DRAIN_MS * G_TIME_SPAN_MILLISECOND;
+        call->drain_timer = g_timeout_add_full(G_PRIORITY_LOW, DRAIN_MS, on_drained, call, nullptr);
+    }
     one_done(call);
 }
 
 void read_pipe(Call* call, GInputStream* in, std::string* into, size_t cap, bool* over) {
-    g_input_stream_read_bytes_async(in, READ_CHUNK, G_PRIORITY_DEFAULT, nullptr, on_read,
+    g_input_stream_read_bytes_async(in, READ_CHUNK, G_PRIORITY_DEFAULT, call->stop, on_read,
                                     new Pipe{call, in, into, cap, over});
 }
 
@@ -242,6 +272,7 @@ bool start(const std::vector<std::string>& argv, Done done, void* data, std::str
     call->done = done;
     call->data = data;
     call->proc = proc;
+    call->stop = g_cancellable_new();
     read_pipe(call, g_subprocess_get_stdout_pipe(proc), &call->f.out, MAX_ANSWER_BYTES, &call->answer_over);
     read_pipe(call, g_subprocess_get_stderr_pipe(proc), &call->f.err, MAX_ERROR_BYTES, nullptr);
     g_subprocess_wait_async(proc, nullptr, on_waited, call);

@@ -93,10 +93,17 @@ Outcome judge(const Finished& f, hw::RootData& into);
 constexpr size_t MAX_ANSWER_BYTES = 8u << 20;
 constexpr size_t MAX_ERROR_BYTES = 64u << 10;
 
+// How long the pipes are still read after the child has ended: a helper
+// that leaves a process behind holding them must not keep the request
+// running (and every later one refused) for that process's lifetime.
+constexpr unsigned DRAIN_MS = 500;
+
 // Runs `argv` (no shell) with standard input closed and standard output and
 // error piped, and calls `done` from the main loop once the child has ended
-// and both pipes are drained. False when the child cannot be started: `done`
-// is not called and `error` holds the reason (may be empty).
+// and both pipes are drained: read to their ends, or for DRAIN_MS after the
+// exit while something else still holds them open. False when the child
+// cannot be started: `done` is not called and `error` holds the reason (may
+// be empty).
 using Done = void (*)(void* data, const Finished& finished);
 bool start(const std::vector<std::string>& argv, Done done, void* data, std::string& error);
 

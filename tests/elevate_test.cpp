@@ -2,6 +2,7 @@
 // privileged child is told to run, and what its answer does to the record.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "fixture_kit.h"
 #include "hw/root_data.h"
 #include "i18n.h"
+#include "util.h"
 
 namespace {
 
@@ -310,6 +312,49 @@ TEST(ElevateStart, OutputIsReadAsBytesWithinItsLimits) {
         EXPECT_EQ(elevate::judge(f, record).verdict, c.verdict);
         EXPECT_EQ(record.product_serial, c.verdict == elevate::Verdict::Adopted ? "NEW" : "FIRST-ANSWER");
     }
+}
+
+// A helper that leaves a process behind holding the child's pipes (a sleeper,
+// or one that keeps writing): the request ends after the child's exit with
+// what the child wrote, while that process still runs, and the next request
+// is served as well.
+TEST(ElevateStart, ADescendantHoldingThePipesDoesNotKeepTheRequestRunning) {
+    English en;
+    fixture::Tree tree;
+    const std::string answer = good_text("NEW");
+    tree.file("/answer", answer);
+    const std::string pid_file = tree.real("/pid");
+    const std::string cat = "cat '" + tree.real("/answer") + "'; ";
+    struct Case {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"a sleeper", cat + "sleep 30 & echo $! > '" + pid_file + "'; exit 0"},
+        {"a writer without end",
+         cat + "timeout 30 sh -c 'while :; do echo busy; done' >&2 & echo $! > '" + pid_file + "'; exit 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        elevate::Finished f = run_child(c.script);
+        pid_t left = static_cast<pid_t>(util::to_i64(util::read_file_raw(pid_file), 0));
+        ASSERT_GT(left, 0);
+        // still running, not just not yet reaped
+        std::string stat = util::read_file_raw("/proc/" + std::to_string(left) + "/stat");
+        size_t paren = stat.rfind(") ");
+        ASSERT_NE(paren, std::string::npos) << "the request ended only with the process left behind";
+        EXPECT_NE(stat[paren + 2], 'Z') << "the request ended only with the process left behind";
+        ::kill(left, SIGTERM);
+        EXPECT_EQ(f.exit_code, 0);
+        EXPECT_EQ(f.out, answer);
+        EXPECT_LE(f.err.size(), elevate::MAX_ERROR_BYTES);
+        EXPECT_EQ(f.spawn_error, "");
+        hw::RootData record = earlier();
+        EXPECT_EQ(elevate::judge(f, record).verdict, elevate::Verdict::Adopted);
+        EXPECT_EQ(record.product_serial, "NEW");
+    }
+    elevate::Finished next = run_child("echo next >&2; exit 3");
+    EXPECT_EQ(next.exit_code, 3);
+    EXPECT_EQ(next.err, "next\n");
 }
 
 }  // namespace
