@@ -23,6 +23,15 @@ std::string cache_label(const topo::CacheIndex& e) {
     return label;
 }
 
+// Appends `value` to the "/"-separated list `into` ("12/8") unless it is
+// empty or already there.
+void add_distinct(std::string& into, const std::string& value) {
+    if (value.empty()) return;
+    for (const std::string& v : util::split(into, '/'))
+        if (v == value) return;
+    into += into.empty() ? value : "/" + value;
+}
+
 }  // namespace
 
 Card power_draw_card(const Build& b, const gpu::Device* igpu) {
@@ -126,12 +135,14 @@ Card cache_card(const Build& b) {
                 bar.level = e.level;
                 bar.label = label;
                 bar.type = e.type;
-                bar.ways = e.ways;
-                bar.line_size = e.line_size;
                 it = bars.emplace(label, std::move(bar)).first;
                 order.push_back(label);
             }
             CacheBar& bar = it->second;
+            // and every associativity and line size: the cores of a hybrid
+            // processor have caches of their own build
+            add_distinct(bar.ways, e.ways);
+            add_distinct(bar.line_size, e.line_size);
             bar.total = size > UINT64_MAX - bar.total ? UINT64_MAX : bar.total + size;
             bar.blocks.push_back(size);
             if (size_t sharers = topo::parse_cpu_list(e.shared).size()) widths[label].insert(sharers);

@@ -879,18 +879,20 @@ TEST_F(CpuPage, CachesOfDifferentSizesAndWidths) {
     t.file(SYS + "/online", "0-7\n");
     t.file(SYS + "/present", "0-7\n");
     auto index = [&t](int cpu, int i, const std::string& level, const char* type, const std::string& size,
-                      const std::string& shared) {
+                      const std::string& shared, const char* ways) {
         std::string d = SYS + "/cpu" + std::to_string(cpu) + "/cache/index" + std::to_string(i);
         t.file(d + "/level", level + "\n");
         t.file(d + "/type", std::string(type) + "\n");
         t.file(d + "/size", size + "\n");
         t.file(d + "/shared_cpu_list", shared + "\n");
+        t.file(d + "/ways_of_associativity", std::string(ways) + "\n");
+        t.file(d + "/coherency_line_size", "64\n");
     };
     for (int cpu = 0; cpu < 8; ++cpu) {
         bool p_core = cpu < 2;
         std::string cluster = p_core ? "0-1" : cpu < 5 ? "2-4" : "5-7";
-        index(cpu, 0, "1", "Data", p_core ? "48K" : "32K", p_core ? "0-1" : std::to_string(cpu));
-        index(cpu, 1, "2", "Unified", p_core ? "4096K" : "12M", cluster);
+        index(cpu, 0, "1", "Data", p_core ? "48K" : "32K", p_core ? "0-1" : std::to_string(cpu), p_core ? "12" : "8");
+        index(cpu, 1, "2", "Unified", p_core ? "4096K" : "12M", cluster, p_core ? "16" : "12");
     }
     fixture::Root root(t.root());
     Page p = probe::collect_cpu(-1);
@@ -904,6 +906,9 @@ TEST_F(CpuPage, CachesOfDifferentSizesAndWidths) {
     EXPECT_EQ(c->caches[1].blocks, (std::vector<uint64_t>{4u << 20, 12u << 20, 12u << 20}));
     EXPECT_EQ(c->caches[1].total, 28u << 20);
     EXPECT_EQ(c->caches[1].shared_with, trf("cache.shared_by", 2) + " / " + trf("cache.shared_by", 3));
+    EXPECT_EQ(c->caches[0].ways, "12/8") << "nor one associativity";
+    EXPECT_EQ(c->caches[1].ways, "16/12");
+    EXPECT_EQ(c->caches[1].line_size, "64");
     Page topo = probe::collect_topology(-1);
     EXPECT_EQ(row(topo, "sec.cache", "L2"), "1 × " + util::fmt_bytes(4u << 20) + " " + trf("cache.shared_by", 2) +
                                                 ", 2 × " + util::fmt_bytes(12u << 20) + " " +
