@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <map>
+#include <string>
+
 #include "hw/root_data.h"
 #include "i18n.h"
 #include "report.h"
@@ -71,13 +74,23 @@ void App::rebuild_pages() {
     m_ctx.show_sources = SettingsStore::instance().get().show_sources;
     m_ctx.palette = palette();
 
+    // Each page built anew where the reader left the old one.
+    std::map<std::string, ui::ScrollPlace> places;
     GList* old = gtk_container_get_children(GTK_CONTAINER(m_stack));
-    for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+    for (GList* l = old; l; l = l->next) {
+        gchar* name = nullptr;
+        gtk_container_child_get(GTK_CONTAINER(m_stack), GTK_WIDGET(l->data), "name", &name, nullptr);
+        if (name) places[name] = ui::scroll_place(GTK_WIDGET(l->data));
+        g_free(name);
+        gtk_widget_destroy(GTK_WIDGET(l->data));
+    }
     g_list_free(old);
     for (TabDef& t : m_tabs) {
         GtkWidget* w = ui::build_page(*t.page, m_ctx, &App::on_elevate_clicked, this,
                                       t.recollect ? &App::on_selector_changed : nullptr, this);
         gtk_stack_add_named(GTK_STACK(m_stack), w, t.name);
+        auto place = places.find(t.name);
+        if (place != places.end()) ui::keep_scroll_place(w, place->second);
     }
     gtk_widget_show_all(m_stack);
 

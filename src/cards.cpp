@@ -1,6 +1,8 @@
 // Page assembly: the widget tree of one page.
 #include "cards.h"
 
+#include <algorithm>
+
 #include "cards_draw.h"
 #include "cards_parts.h"
 #include "i18n.h"
@@ -273,7 +275,65 @@ GtkWidget* build_card(const probe::Card& c, Context& ctx, ClickedHandler on_elev
     return frame;
 }
 
+// ---- Scroll place ---------------------------------------------------------------
+
+// One adjustment on its way to a wanted value; owned by the adjustment.
+struct ScrollTarget {
+    double want = 0;
+    bool setting = false;  // the value is being set from here
+};
+
+const char* const SCROLL_TARGET = "corvella-scroll-target";
+
+void scroll_done(GtkAdjustment* adj, ScrollTarget* t) {
+    g_signal_handlers_disconnect_by_data(adj, t);
+    g_object_set_data(G_OBJECT(adj), SCROLL_TARGET, nullptr);  // frees t
+}
+
+// "changed": the content or the view changed size; go as far as it allows.
+void scroll_reach(GtkAdjustment* adj, gpointer data) {
+    auto* t = static_cast<ScrollTarget*>(data);
+    const double room = gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj);
+    if (room <= gtk_adjustment_get_lower(adj)) return;  // not laid out yet
+    t->setting = true;
+    gtk_adjustment_set_value(adj, std::min(t->want, room));
+    t->setting = false;
+    if (gtk_adjustment_get_value(adj) >= t->want) scroll_done(adj, t);
+}
+
+// "value-changed" from elsewhere: the reader scrolled, unless GTK only
+// held the value inside a content that shrank.
+void scroll_moved(GtkAdjustment* adj, gpointer data) {
+    auto* t = static_cast<ScrollTarget*>(data);
+    if (t->setting) return;
+    const double room = gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj);
+    if (gtk_adjustment_get_value(adj) != std::max(room, gtk_adjustment_get_lower(adj))) scroll_done(adj, t);
+}
+
+void scroll_to(GtkAdjustment* adj, double want) {
+    if (!adj || want <= 0) return;
+    auto* t = new ScrollTarget{want, false};
+    g_object_set_data_full(G_OBJECT(adj), SCROLL_TARGET, t, [](gpointer d) { delete static_cast<ScrollTarget*>(d); });
+    g_signal_connect(adj, "changed", G_CALLBACK(scroll_reach), t);
+    g_signal_connect(adj, "value-changed", G_CALLBACK(scroll_moved), t);
+    scroll_reach(adj, t);  // when it stands, if ever, somewhere already
+}
+
 }  // namespace
+
+ScrollPlace scroll_place(GtkWidget* page) {
+    if (!page || !GTK_IS_SCROLLED_WINDOW(page)) return {};
+    GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(page);
+    return {gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(sw)),
+            gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(sw))};
+}
+
+void keep_scroll_place(GtkWidget* page, const ScrollPlace& place) {
+    if (!page || !GTK_IS_SCROLLED_WINDOW(page)) return;
+    GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(page);
+    scroll_to(gtk_scrolled_window_get_hadjustment(sw), place.x);
+    scroll_to(gtk_scrolled_window_get_vadjustment(sw), place.y);
+}
 
 GtkWidget* build_page(probe::Page& page, Context& ctx, ClickedHandler on_elevate, gpointer elevate_data,
                       SelectorChanged on_select, gpointer select_data) {

@@ -62,6 +62,19 @@ using ClickedHandler = void (*)(GtkWidget* button, gpointer data);
 GtkWidget* build_page(probe::Page& page, Context& ctx, ClickedHandler on_elevate, gpointer elevate_data,
                       SelectorChanged on_select, gpointer select_data);
 
+// Where a page's scrolled window stands: the values of its horizontal and
+// vertical adjustments, px.
+struct ScrollPlace {
+    double x = 0;
+    double y = 0;
+};
+// The place of a page that build_page made (0, 0 for anything else).
+ScrollPlace scroll_place(GtkWidget* page);
+// Takes a newly built page to `place` as soon as it is laid out far enough
+// (while it is hidden, when it is shown), following its content as it grows
+// during the first layouts, and gives up once the reader scrolls it.
+void keep_scroll_place(GtkWidget* page, const ScrollPlace& place);
+
 // What the tick changes in a drawn card: each core's current clock and
 // its processor's load (cores), each thread's load (diagram), used and
 // total bytes of each usage bar; empty for the other kinds. An unknown load

@@ -228,6 +228,39 @@ TEST(AppWindow, F5CollectsAgainOnTheSameTabWithANewTabBar) {
     EXPECT_FALSE(t.press(GDK_KEY_F4, 0));
 }
 
+// F5 (like every other rebuild of the pages) builds each page anew at the
+// place where the reader left it, a hidden one when it is shown again.
+TEST(AppWindow, F5KeepsEachPagesScrollPlace) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    auto vadj = [&](const char* tab) {
+        return gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(t.page_widget(tab)));
+    };
+    auto room = [](GtkAdjustment* a) { return gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a); };
+    auto show = [&](const char* tab) {
+        gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of(tab)]));
+        settle();
+    };
+    // The topology page at its end, the processor page a third of the way down.
+    show("topo");
+    const double topo_end = room(vadj("topo"));
+    gtk_adjustment_set_value(vadj("topo"), topo_end);
+    show("cpu");
+    ASSERT_GT(room(vadj("cpu")), 300) << "the processor page scrolls";
+    const double cpu_at = std::floor(room(vadj("cpu")) / 3);
+    gtk_adjustment_set_value(vadj("cpu"), cpu_at);
+    settle(60);
+
+    Gone page(t.page_widget("cpu"));
+    EXPECT_TRUE(t.press(GDK_KEY_F5, 0));
+    settle();
+    ASSERT_TRUE(page.gone());
+    EXPECT_EQ(gtk_adjustment_get_value(vadj("cpu")), cpu_at);
+    show("topo");
+    EXPECT_EQ(gtk_adjustment_get_value(vadj("topo")), topo_end);
+}
+
 TEST(AppWindow, ControlQQuitsWhateverTheLayoutOrCapsLock) {
     ASSERT_TRUE(gtk_ready());
     AppTest t;
