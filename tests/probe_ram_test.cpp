@@ -21,6 +21,7 @@
 #include "golden_kit.h"
 #include "hw/root_data.h"
 #include "i18n.h"
+#include "memory_kit.h"
 #include "probe.h"
 #include "probe_ram.h"
 #include "smbios_kit.h"
@@ -105,18 +106,9 @@ const probe::UsageBar* bar(const Page& p, const char* key) {
     return nullptr;
 }
 
-// A /proc/meminfo text from (field, figure) pairs, kB appended to all but
-// the huge-page counts.
-std::string meminfo(const std::vector<std::pair<std::string, uint64_t>>& fields) {
-    std::string s;
-    for (const auto& f : fields) {
-        std::string pad(16 - std::min<size_t>(15, f.first.size()), ' ');
-        s += f.first + ":" + pad + std::to_string(f.second) + (util::starts_with(f.first, "HugePages_") ? "" : " kB") + "\n";
-    }
-    return s;
-}
-
-const uint64_t GiB_kB = 1024 * 1024;
+using memory_kit::GiB_kB;
+using memory_kit::Image;
+using memory_kit::meminfo;
 
 // A firmware memory map: (start, end, type) ranges as the kernel lists them.
 void memmap(fixture::Tree& t, const std::vector<std::tuple<uint64_t, uint64_t, std::string>>& ranges) {
@@ -681,34 +673,6 @@ TEST_F(MemoryPage, RefreshFindsItsBarsAfterALanguageChange) {
 
 // ---- DDR5 SPD --------------------------------------------------------------------
 
-// A DDR5 SPD image with its CRC made right, of a UDIMM at 4800 MT/s.
-struct Image {
-    std::string b = std::string(ram::SPD_BYTES, '\0');
-    Image() {
-        at(1, 0x10).at(2, 0x12).at(3, 0x02).le16(20, 416).le16(22, 1000);
-        le16(30, 16640).le16(32, 16640).le16(34, 16640).le16(36, 32000).le16(38, 48640).le16(40, 30000);
-        at(512, 0x80).at(513, 0x2C).at(515, 0x23).at(516, 0x07);
-        at(517, 0x01).at(518, 0xAB).at(519, 0x00).at(520, 0xFF);
-        text(521, std::string("MTC8C1084S1SC48BA1") + std::string(12, ' '));
-        at(552, 0x80).at(553, 0xCE);
-    }
-    Image& at(size_t i, uint8_t v) {
-        b.at(i) = static_cast<char>(v);
-        return *this;
-    }
-    Image& le16(size_t i, uint16_t v) { return at(i, v & 0xFF).at(i + 1, v >> 8); }
-    Image& text(size_t i, const std::string& s) {
-        b.replace(i, s.size(), s);
-        return *this;
-    }
-    std::string bytes() const {
-        std::string out = b;
-        uint16_t crc = ram::spd_crc(out);
-        out[510] = static_cast<char>(crc & 0xFF);
-        out[511] = static_cast<char>(crc >> 8);
-        return out;
-    }
-};
 
 ram::Spd decoded(const Image& i) { return ram::decode_spd(i.bytes(), "/sys/bus/i2c/devices/0-0050/eeprom"); }
 
@@ -771,7 +735,7 @@ TEST_F(MemoryPage, SpdFieldRules) {
          "Part number", "ABCDEFGHIJKLMNOPQRST"},
         {"a byte 0xFF ends the part number", Image().text(521, "ABCDEF\xff" "GHI"), "Part number", "ABCDEF"},
         {"a control byte ends it too", Image().text(521, "AB\x05" "CD"), "Part number", "AB"},
-        {"no part number: no row", Image().text(521, std::string(30, ' ')), "Part number", "-"},
+        {"no part number: no row", Image().part(""), "Part number", "-"},
         {"tAA of 39.06 cycles", Image().le16(30, 16250), "Timings", "40-40-40-77  (CL-tRCD-tRP-tRAS)"},
         {"tAA of 38.2 cycles: even CAS", Image().le16(30, 15900).le16(32, 15900), "Timings",
          "40-39-40-77  (CL-tRCD-tRP-tRAS)"},
@@ -908,7 +872,7 @@ TEST_F(MemoryPage, RealSpdImages) {
 // Where the kernel's SPD hub driver puts the EEPROM: several modules, a
 // general EEPROM on the same bus, a device without one.
 std::string spd_tree(fixture::Tree& t) {
-    std::string a = Image().bytes(), b = Image().at(512, 0x04).at(513, 0xEF).text(521, "UD5-6000" + std::string(22, ' ')).bytes();
+    std::string a = Image().bytes(), b = Image().at(512, 0x04).at(513, 0xEF).part("UD5-6000").bytes();
     t.file("/sys/bus/i2c/devices/0-0050/name", "spd5118\n");
     t.file("/sys/bus/i2c/devices/0-0050/eeprom", a);
     t.file("/sys/bus/i2c/devices/0-0052/name", "spd5118\n");
@@ -1183,7 +1147,7 @@ const char MEMINFO[] =
 // got, beyond the 0.75 GiB the kernel keeps for itself.
 std::string ddr5_desktop() {
     std::string a = Image().bytes();
-    std::string b = Image().at(512, 0x04).at(513, 0xEF).text(521, "UD5-6000" + std::string(22, ' ')).at(552, 0x80)
+    std::string b = Image().at(512, 0x04).at(513, 0xEF).part("UD5-6000").at(552, 0x80)
                         .at(553, 0xAD).at(515, 0x23).at(516, 0x37).at(517, 0x01).at(518, 0x04).at(519, 0xEE).at(520, 0xF6)
                         .bytes();
     std::string s = MEMINFO;

@@ -5,38 +5,37 @@
 #include <memory>
 
 #include "app_kit.h"
-#include "probe_ram.h"
+#include "memory_kit.h"
 #include "screen_kit.h"
 
 namespace {
 
 using namespace uikit;
 
+using memory_kit::GiB_kB;
+
 std::string meminfo(uint64_t total_kb, uint64_t available_kb, uint64_t swap_total_kb, uint64_t swap_free_kb) {
-    auto line = [](const char* name, uint64_t kb) { return std::string(name) + ": " + std::to_string(kb) + " kB\n"; };
-    return line("MemTotal", total_kb) + line("MemFree", available_kb / 2) + line("MemAvailable", available_kb) +
-           line("Buffers", 262144) + line("Cached", available_kb / 3) + line("Shmem", 131072) +
-           line("SwapTotal", swap_total_kb) + line("SwapFree", swap_free_kb) + line("Active", 4194304) +
-           line("Inactive", 2097152) + line("Slab", 524288) + line("SReclaimable", 393216) +
-           line("Committed_AS", 8388608) + "HugePages_Total:       0\nHugePages_Free:        0\nHugepagesize:       2048 kB\n";
+    return memory_kit::meminfo({{"MemTotal", total_kb},
+                                {"MemFree", available_kb / 2},
+                                {"MemAvailable", available_kb},
+                                {"Buffers", 262144},
+                                {"Cached", available_kb / 3},
+                                {"Shmem", 131072},
+                                {"SwapTotal", swap_total_kb},
+                                {"SwapFree", swap_free_kb},
+                                {"Active", 4194304},
+                                {"Inactive", 2097152},
+                                {"Slab", 524288},
+                                {"SReclaimable", 393216},
+                                {"Committed_AS", 8388608},
+                                {"HugePages_Total", 0},
+                                {"HugePages_Free", 0},
+                                {"Hugepagesize", 2048}});
 }
 
-const uint64_t GiB_kB = 1024 * 1024;
-
-// A DDR5 SPD image with its CRC made right.
-std::string spd(uint8_t maker_bank, uint8_t maker_code, const std::string& part) {
-    std::string b(probe::ram::SPD_BYTES, '\0');
-    auto at = [&](size_t i, uint8_t v) { b[i] = static_cast<char>(v); };
-    at(1, 0x10), at(2, 0x12), at(3, 0x02), at(20, 0xA0), at(21, 0x01);   // tCK 416 ps
-    at(30, 0x00), at(31, 0x41), at(32, 0x00), at(33, 0x41), at(34, 0x00), at(35, 0x41);  // 16640 ps
-    at(36, 0x00), at(37, 0x7D), at(38, 0x00), at(39, 0xBE), at(40, 0x30), at(41, 0x75);
-    at(512, maker_bank), at(513, maker_code), at(515, 0x23), at(516, 0x37), at(517, 0x01), at(520, 0x42);
-    at(552, 0x80), at(553, 0xAD);
-    b.replace(521, part.size(), part);
-    for (size_t i = 521 + part.size(); i < 551; ++i) b[i] = ' ';
-    uint16_t crc = probe::ram::spd_crc(b);
-    at(510, crc & 0xFF), at(511, crc >> 8);
-    return b;
+// A Kingston module's SPD with SK hynix chips.
+std::string spd() {
+    return memory_kit::Image().at(512, 0x01).at(513, 0x98).at(552, 0x80).at(553, 0xAD).part("KF560C36-16").bytes();
 }
 
 hw::MemoryModule module(const std::string& locator, uint64_t gib) {
@@ -72,8 +71,8 @@ struct MemoryWindow {
         tree.file("/proc/swaps",
                   "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n/dev/nvme0n1p3 partition\t8388604\t1048576\t-2\n");
         tree.file("/sys/kernel/mm/transparent_hugepage/enabled", "always [madvise] never\n");
-        tree.file("/sys/bus/i2c/devices/0-0051/eeprom", spd(0x01, 0x98, "KF560C36-16"));
-        tree.file("/sys/bus/i2c/devices/0-0053/eeprom", spd(0x01, 0x98, "KF560C36-16"));
+        tree.file("/sys/bus/i2c/devices/0-0051/eeprom", spd());
+        tree.file("/sys/bus/i2c/devices/0-0053/eeprom", spd());
         root = std::make_unique<fixture::Root>(tree.root());
         t = std::make_unique<AppTest>(theme, language);
         t->stop_tick();
