@@ -40,8 +40,7 @@ uint64_t kb(uint64_t v) {
     return v > most ? std::numeric_limits<uint64_t>::max() : v * 1024;
 }
 
-bool firmware_reserves_memory(uint64_t memtotal_bytes) {
-    if (!util::is_dir(MEMMAP)) return false;
+uint64_t system_ram_bytes() {
     uint64_t ram = 0;
     for (const std::string& e : util::list_dir(MEMMAP)) {
         const std::string d = std::string(MEMMAP) + "/" + e;
@@ -54,6 +53,11 @@ bool firmware_reserves_memory(uint64_t memtotal_bytes) {
         ram = size == 0 || ram > std::numeric_limits<uint64_t>::max() - size ? std::numeric_limits<uint64_t>::max()
                                                                               : ram + size;
     }
+    return ram;
+}
+
+bool firmware_reserves_memory(uint64_t memtotal_bytes) {
+    const uint64_t ram = system_ram_bytes();
     if (ram == 0) return false;
     // What the kernel keeps of the RAM for itself at boot and never counts in
     // MemTotal: a 64-byte page record per 4 KiB page (1/64 of the RAM), the
@@ -179,9 +183,14 @@ Card usage_card(const Figures& f, const ram::Meminfo& mi, uint64_t installed, bo
     add("f.cached", kb(get(mi, "Cached")), "Cached", "Cached");
     add("f.shared", kb(get(mi, "Shmem")), "Shmem", "Shmem");
     if (installed > f.total) {
-        uint64_t reserved = installed - f.total;
-        c.rows.emplace_back(tr("f.reserved_firmware"), util::fmt_bytes(reserved), "", false, "",
-                            util::fmt_percent(static_cast<double>(reserved) * 100.0 / static_cast<double>(installed), 1));
+        // What the firmware hands the kernel as RAM is all it does not hold
+        // back; the rest of the gap to MemTotal the kernel keeps for itself.
+        // Without the firmware map only the whole gap is known.
+        const uint64_t map_ram = ram::system_ram_bytes();
+        const uint64_t reserved = map_ram != 0 ? used_part(installed, map_ram) : installed - f.total;
+        if (reserved != 0)
+            c.rows.emplace_back(tr("f.reserved_firmware"), util::fmt_bytes(reserved), map_ram != 0 ? "/sys/firmware/memmap" : "",
+                                false, "", util::fmt_percent(static_cast<double>(reserved) * 100.0 / static_cast<double>(installed), 1));
     } else if (!elevated && ram::firmware_reserves_memory(f.total)) {
         // The hint sends the user to elevation for the exact figure: once the
         // privileged data are in (or we are root) it would promise nothing.

@@ -29,9 +29,14 @@ uint64_t kb(uint64_t v);
 // a − b, or 0 when b is not below a: a used part that never wraps.
 inline uint64_t used_part(uint64_t a, uint64_t b) { return b < a ? a - b : 0; }
 
-// The firmware memory map (/sys/firmware/memmap) lists clearly more RAM than
+// Bytes of the "System RAM" ranges of the firmware memory map
+// (/sys/firmware/memmap): the memory the firmware hands to the kernel. 0
+// without the map.
+uint64_t system_ram_bytes();
+
+// The firmware memory map lists clearly more RAM than
 // the kernel counts in MemTotal, beyond what the kernel itself keeps at boot
-// (its page tables of the memory, the crash-kernel area and a 256 MiB
+// (a 64-byte record per 4 KiB page, the crash-kernel area and a 256 MiB
 // margin for the kernel image and early allocations). Only "System RAM"
 // ranges count: reserved ranges are mostly device windows, not memory.
 // False without the map.

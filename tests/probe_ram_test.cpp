@@ -332,7 +332,6 @@ TEST_F(MemoryPage, ElevatedWithoutMemoryDevicesOffersNoElevation) {
 TEST_F(MemoryPage, ModulesGiveHeadlineSublineStatsAndTheReservedShare) {
     fixture::Tree t;
     t.file("/proc/meminfo", meminfo({{"MemTotal", 15 * GiB_kB + GiB_kB / 5}, {"MemFree", GiB_kB}, {"MemAvailable", 9 * GiB_kB}}));
-    memmap(t, {{0, (40ull << 30) - 1, "System RAM"}});  // would offer elevation without modules
     fixture::Root root(t.root());
     give_modules({module("DIMM_A1", "BANK 0", 0), module("DIMM_A2", "BANK 1", 8), module("DIMM_B1", "BANK 2", 0),
                   module("DIMM_B2", "BANK 3", 8)},
@@ -353,9 +352,34 @@ TEST_F(MemoryPage, ModulesGiveHeadlineSublineStatsAndTheReservedShare) {
     EXPECT_EQ(row(usage, "f.installed"), "16.0 GiB");
     EXPECT_EQ(row_named(usage, "Installed")->note, "SMBIOS 17");
     const Row* reserved = row_named(usage, "Reserved for firmware/graphics");
-    EXPECT_EQ(reserved->value, "819 MiB");
+    ASSERT_TRUE(reserved);
+    EXPECT_EQ(reserved->value, "819 MiB") << "without the firmware map: installed - MemTotal";
     EXPECT_EQ(reserved->extra, "5.0 %");
+    EXPECT_EQ(reserved->note, "");
     EXPECT_EQ(usage->hint, "");
+
+    // With the firmware map, what the firmware holds back is what it does not
+    // hand over as RAM; the rest of the gap is the kernel's own. Reserved
+    // ranges (a graphics area, a PCIe window) are no part of the RAM.
+    const uint64_t G = 1ull << 30, M = 1ull << 20;
+    memmap(t, {{0, 0x9ffff, "System RAM"}, {0x100000, 2 * G - 300 * M - 1, "System RAM"},
+               {2 * G - 300 * M, 2 * G - 1, "Reserved"}, {3 * G, 4 * G - 1, "Reserved"}, {4 * G, 18 * G - 1, "System RAM"}});
+    Page mapped = probe::collect_memory(-1);
+    reserved = row_named(card(mapped, "sec.usage"), "Reserved for firmware/graphics");
+    ASSERT_TRUE(reserved);
+    EXPECT_EQ(reserved->value, util::fmt_bytes(300 * M + 0x60000));
+    EXPECT_EQ(reserved->extra, "1.8 %");
+    EXPECT_EQ(reserved->note, "/sys/firmware/memmap");
+    EXPECT_EQ(ram::system_ram_bytes(), 16 * G - 300 * M - 0x60000);
+    // a firmware that hands over all the modules hold reserves nothing
+    memmap(t, {{0, 16 * G - 1, "System RAM"}});
+    t.remove("/sys/firmware/memmap/1");
+    t.remove("/sys/firmware/memmap/2");
+    t.remove("/sys/firmware/memmap/3");
+    t.remove("/sys/firmware/memmap/4");
+    Page all = probe::collect_memory(-1);
+    EXPECT_EQ(row(card(all, "sec.usage"), "f.installed"), "16.0 GiB");
+    EXPECT_EQ(row_named(card(all, "sec.usage"), "Reserved for firmware/graphics"), nullptr);
 
     const Card* mods = card(p, "sec.modules");
     ASSERT_TRUE(mods);
