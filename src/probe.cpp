@@ -20,6 +20,18 @@ bool Card::empty() const {
            usage.empty() && diagram.children.empty() && hint.empty();
 }
 
+Page snap_hint_page(const std::string& title, const std::string& iface) {
+    Page page;
+    std::string hint = snap_hint(iface);
+    if (hint.empty()) return page;
+    page.headline = title;
+    Card card;
+    card.title = title;
+    card.hint = std::move(hint);
+    page.cards.push_back(std::move(card));
+    return page;
+}
+
 std::string pcie_link_text(double gts, unsigned int width) {
     if (!(gts > 0)) return std::string();
     // Lowest rate each generation runs at; sysfs writes 2.5, 5.0, 8.0, 16.0 ...

@@ -212,6 +212,10 @@ std::string snap_hint(const std::string& iface);
 // Inside a snap (snap_name() not empty): the interfaces found missing, in the
 // order hardware-observe, system-observe, network-observe; else empty.
 std::vector<std::string> missing_snap_permissions();
+// The page of a tab whose hardware a snap hides: inside a snap (snap_hint
+// not empty) the title as headline and one card of that title holding only
+// the hint to connect `iface`; the empty page outside a snap.
+Page snap_hint_page(const std::string& title, const std::string& iface);
 // Vendor and model of the computer, else its host name (common.unknown when
 // the system does not name itself).
 std::string machine_line();

@@ -10,6 +10,7 @@
 #include "fixture_kit.h"
 #include "hw/ids.h"
 #include "i18n.h"
+#include "pci_kit.h"
 #include "util.h"
 
 namespace {
@@ -299,35 +300,6 @@ TEST(Ids, GarbageAroundGoodEntries) {
 // ---- The real database against lspci ---------------------------------------
 
 // "Intel Corporation [8086]" -> {"Intel Corporation", "8086"}
-std::pair<std::string, std::string> name_and_id(const std::string& v) {
-    size_t open = v.rfind(" [");
-    if (open == std::string::npos || v.back() != ']') return {v, ""};
-    return {v.substr(0, open), v.substr(open + 2, v.size() - open - 3)};
-}
-
-std::vector<std::map<std::string, std::string>> vmm_blocks(const std::string& path) {
-    std::vector<std::map<std::string, std::string>> blocks(1);
-    for (const auto& line : util::read_lines(path)) {
-        if (line.empty()) {
-            if (!blocks.back().empty()) blocks.emplace_back();
-            continue;
-        }
-        size_t tab = line.find(":\t");
-        if (tab != std::string::npos) blocks.back()[line.substr(0, tab)] = line.substr(tab + 2);
-    }
-    if (blocks.back().empty()) blocks.pop_back();
-    return blocks;
-}
-
-std::string ids_version(const std::string& path) {
-    for (const auto& line : util::read_lines(path)) {
-        if (line.empty() || line[0] != '#') break;
-        size_t p = line.find("Version:");
-        if (p != std::string::npos) return util::trim(line.substr(p + 8));
-    }
-    return std::string();
-}
-
 // lspci -vmm -nn of the shared PCI dumps, made with pci.ids 2023.04.10: the
 // names of vendors, devices, subsystems and classes (class and subclass)
 // of every device, looked up by the ids in the brackets.
@@ -337,15 +309,15 @@ TEST(IdsReal, NamesAgreeWithLspci) {
     hw::Ids::reload();
     const hw::Ids& ids = hw::Ids::instance();
     if (ids.pci_ids_path().empty()) GTEST_SKIP() << "no pci.ids installed";
-    if (ids_version(ids.pci_ids_path()) != "2023.04.10")
-        GTEST_SKIP() << "pci.ids " << ids_version(ids.pci_ids_path()) << " differs from the dumps' 2023.04.10";
+    const std::string version = pcikit::ids_version(pcikit::read_host_file(ids.pci_ids_path()));
+    if (version != "2023.04.10") GTEST_SKIP() << "pci.ids " << version << " differs from the dumps' 2023.04.10";
     int compared = 0;
     for (const auto& f : fixture::shared_files("pci", ".vmm.txt")) {
-        for (const auto& b : vmm_blocks(fixture::shared("pci/" + f))) {
+        for (const auto& b : pcikit::vmm_blocks(pcikit::read_host_file(fixture::shared("pci/" + f)))) {
             SCOPED_TRACE(f + " " + b.at("Slot"));
-            auto vendor = name_and_id(b.at("Vendor"));
-            auto device = name_and_id(b.at("Device"));
-            auto cls = name_and_id(b.at("Class"));
+            auto vendor = pcikit::name_and_id(b.at("Vendor"));
+            auto device = pcikit::name_and_id(b.at("Device"));
+            auto cls = pcikit::name_and_id(b.at("Class"));
             uint16_t v = static_cast<uint16_t>(util::parse_hex(vendor.second, 0));
             uint16_t d = static_cast<uint16_t>(util::parse_hex(device.second, 0));
             // lspci writes "Unknown vendor" and "Device" where the database has nothing
@@ -354,8 +326,8 @@ TEST(IdsReal, NamesAgreeWithLspci) {
             EXPECT_EQ(ids.pci_class(util::parse_hex(cls.second, 0) << 8), cls.first);
             compared += 3;
             if (b.count("SVendor")) {
-                auto sv = name_and_id(b.at("SVendor"));
-                auto sd = name_and_id(b.at("SDevice"));
+                auto sv = pcikit::name_and_id(b.at("SVendor"));
+                auto sd = pcikit::name_and_id(b.at("SDevice"));
                 uint16_t svi = static_cast<uint16_t>(util::parse_hex(sv.second, 0));
                 uint16_t sdi = static_cast<uint16_t>(util::parse_hex(sd.second, 0));
                 EXPECT_EQ(ids.pci_vendor(svi), sv.first == "Unknown vendor" ? "" : sv.first);

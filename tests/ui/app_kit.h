@@ -98,6 +98,12 @@ struct AppTest {
         for (GtkWidget* b : app.m_tab_buttons) out.push_back(gtk_button_get_label(GTK_BUTTON(b)));
         return out;
     }
+    // Only tab `i` is active, of as many tabs as the bar has.
+    std::vector<bool> only(size_t i) const {
+        std::vector<bool> out(app.m_tab_buttons.size(), false);
+        if (i < out.size()) out[i] = true;
+        return out;
+    }
     std::vector<bool> active_tabs() const {
         std::vector<bool> out;
         for (GtkWidget* b : app.m_tab_buttons) out.push_back(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)));

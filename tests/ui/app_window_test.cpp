@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app_kit.h"
+#include "bus_trees.h"
+#include "hw/ids.h"
 #include "util.h"
 
 namespace {
@@ -91,11 +93,17 @@ TEST(AppWindow, BannerTabBarPageStackAndStatusLine) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(icon), 128);
 
-    // This machine has no graphics, storage, PCI, USB or network page yet.
-    EXPECT_EQ(t.tab_titles(), (Strings{"Processor", "Topology", "Mainboard", "Memory"}));
+    // The fixed tabs, then the PCI and USB tabs where this machine has that
+    // hardware (no graphics, storage or network page yet).
+    Strings titles = {"Processor", "Topology", "Mainboard", "Memory"};
+    if (probe::has_pci()) titles.push_back("PCI devices");
+    if (probe::has_usb()) titles.push_back("USB devices");
+    EXPECT_EQ(t.tab_titles(), titles);
     for (GtkWidget* b : t.tab_buttons) EXPECT_TRUE(has_class(b, "tab-button"));
     for (const char* name : {"cpu", "topo", "board", "memory"}) EXPECT_NE(t.page_widget(name), nullptr) << name;
-    EXPECT_EQ(t.active_tabs(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(t.page_widget("pci") != nullptr, probe::has_pci());
+    EXPECT_EQ(t.page_widget("usb") != nullptr, probe::has_usb());
+    EXPECT_EQ(t.active_tabs(), t.only(0));
     EXPECT_EQ(t.shown(), "cpu");
     EXPECT_EQ(t.status(), probe::machine_line());
 
@@ -111,17 +119,17 @@ TEST(AppWindow, TabButtonsSwitchThePageStack) {
     gtk_button_clicked(GTK_BUTTON(t.tab_buttons[1]));
     EXPECT_EQ(t.shown(), "topo");
     EXPECT_EQ(t.page_index, 1);
-    EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(t.active_tabs(), t.only(1));
 
     gtk_button_clicked(GTK_BUTTON(t.tab_buttons[1]));  // the active one again
     EXPECT_EQ(t.shown(), "topo");
-    EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(t.active_tabs(), t.only(1));
 
-    for (int bad : {-1, 4, 99}) {
+    for (int bad : {-1, static_cast<int>(t.tab_buttons.size()), 99}) {
         t.select_tab(bad);
         EXPECT_EQ(t.shown(), "topo") << bad;
         EXPECT_EQ(t.page_index, 1) << bad;
-        EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false})) << bad;
+        EXPECT_EQ(t.active_tabs(), t.only(1)) << bad;
     }
     gtk_button_clicked(GTK_BUTTON(t.tab_buttons[3]));
     EXPECT_EQ(t.shown(), "memory");
@@ -222,7 +230,7 @@ TEST(AppWindow, F5CollectsAgainOnTheSameTabWithANewTabBar) {
         ASSERT_EQ(box.size(), 4u);
         EXPECT_EQ(box[1], t.tabbar) << "the new bar stands where the old one stood";
         EXPECT_EQ(t.shown(), "topo");
-        EXPECT_EQ(t.active_tabs(), (std::vector<bool>{false, true, false, false}));
+        EXPECT_EQ(t.active_tabs(), t.only(1));
         settle(30);
     }
     EXPECT_FALSE(t.press(GDK_KEY_F4, 0));
@@ -414,6 +422,49 @@ TEST(AppWindow, APageWhoseHardwareWentAwayIsEmptied) {
     EXPECT_TRUE(t.gpu.cards.empty());
     EXPECT_TRUE(t.gpu.headline.empty());
     EXPECT_EQ(t.index_of("gpu"), -1);
+}
+
+// The PCI link texts are labels the tick rewrites: a link that trains up
+// between two ticks shows its new speed in the class card and in the card
+// of the bridges' links, nowhere else.
+TEST(AppWindow, PciLinkLabelsFollowTheLinkFiles) {
+    ASSERT_TRUE(gtk_ready());
+    fixture::Tree tree(bustrees::workstation());
+    fixture::Root root(tree.root());
+    hw::Ids::reload();
+    AppTest t;
+    t.stop_tick();
+    ASSERT_GE(t.index_of("pci"), 0);
+    gtk_button_clicked(GTK_BUTTON(t.tab_buttons[t.index_of("pci")]));
+    settle();
+    GtkWidget* page = t.page_widget("pci");
+    auto labels_reading = [&](const std::string& text) {
+        return find_all(page, [&](GtkWidget* w) { return GTK_IS_LABEL(w) && label_text(w) == text; }).size();
+    };
+    GtkWidget* gpu = nullptr;
+    GtkWidget* port = nullptr;
+    for (const auto& entry : t.ctx.live_rows) {
+        if (entry.first->live == "pci.link:0000:01:00.0") gpu = entry.second;
+        if (entry.first->live == "pci.link:0000:00:01.0") port = entry.second;
+    }
+    ASSERT_NE(gpu, nullptr);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(gtk_widget_is_ancestor(gpu, page));
+    EXPECT_EQ(label_text(gpu), "PCIe 1.0 \u00d716");
+    EXPECT_EQ(label_text(port), "PCIe 4.0 \u00d716");
+
+    t.tick();
+    EXPECT_EQ(label_text(gpu), "PCIe 1.0 \u00d716") << "nothing changed yet";
+    const size_t slow = labels_reading("PCIe 1.0 \u00d716");
+    tree.file("/sys/devices/pci0000:00/0000:00:01.0/0000:01:00.0/current_link_speed", "16.0 GT/s PCIe\n");
+    tree.file("/sys/devices/pci0000:00/0000:00:01.0/current_link_width", "8\n");
+    t.tick();
+    settle(30);
+    EXPECT_EQ(label_text(gpu), "PCIe 4.0 \u00d716");
+    EXPECT_EQ(label_text(port), "PCIe 4.0 \u00d78");
+    // the slot row and the audio function keep the speed they were built with
+    EXPECT_EQ(labels_reading("PCIe 1.0 \u00d716"), slow - 1);
+    EXPECT_TRUE(gtk_widget_get_mapped(gpu));
 }
 
 // ---- Selector -----------------------------------------------------------------------
