@@ -98,6 +98,43 @@ TEST(Ids, NamesVendorsDevicesAndSubsystems) {
     EXPECT_EQ(ids.usb_vendor(0x0009), "");
 }
 
+// Files out of id order and ids given twice: every entry is found, and a
+// later line replaces an earlier one, in the ID files and the built-in
+// class names alike. The database answers the same after a reload, and
+// usb.ids is read with the database even though it is parsed later.
+TEST(Ids, EntriesOutOfOrderAndGivenTwice) {
+    fixture::Tree t;
+    t.file("/usr/share/misc/pci.ids",
+           "8086  Intel Corporation\n\tb000  Late device\n\ta000  Earlier device\n"
+           "1002  AMD\n\t0001  First\n\t\t1043 0002  Sub two\n\t\t1043 0001  Sub one\n"
+           "8086  Intel again\n\ta000  Replaced device\n"
+           "C 06  Bridge of the file\n\t04  PCI bridge\nC 01  Storage\n\t08  NVM\nC 06  Bridge again\n");
+    t.file("/usr/share/misc/usb.ids", "1d6b  Linux Foundation\n\t0003  3.0\n\t0002  2.0\n046d  Logitech\n1d6b  Again\n");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Loaded l(t);
+        const hw::Ids& ids = l.ids;
+        EXPECT_EQ(ids.pci_vendor(0x8086), "Intel again");
+        EXPECT_EQ(ids.pci_vendor(0x1002), "AMD");
+        EXPECT_EQ(ids.pci_device(0x8086, 0xb000), "Late device");
+        EXPECT_EQ(ids.pci_device(0x8086, 0xa000), "Replaced device");
+        EXPECT_EQ(ids.pci_device(0x1002, 0x0001), "First");
+        EXPECT_EQ(ids.pci_subsystem(0x1043, 0x0001, 0x1002, 0x0001), "Sub one");
+        EXPECT_EQ(ids.pci_subsystem(0x1043, 0x0002, 0x1002, 0x0001), "Sub two");
+        EXPECT_EQ(ids.pci_class(0x060000), "Bridge again");
+        EXPECT_EQ(ids.pci_class(0x060401), "PCI bridge");
+        EXPECT_EQ(ids.pci_class(0x010802), "NVM");
+        EXPECT_EQ(ids.pci_class(0x020000), "Network controller") << "built in";
+        EXPECT_EQ(ids.usb_device(0x1d6b, 0x0002), "2.0");
+        EXPECT_EQ(ids.usb_device(0x1d6b, 0x0003), "3.0");
+        EXPECT_EQ(ids.usb_vendor(0x1d6b), "Again");
+        EXPECT_EQ(ids.usb_vendor(0x046d), "Logitech");
+    }
+    Loaded l(t);
+    t.remove("/usr/share/misc/usb.ids");  // read with the database, parsed at the first USB lookup
+    EXPECT_EQ(l.ids.usb_vendor(0x046d), "Logitech");
+}
+
 // A code with interface 00 asks for its subclass: the names the file gives
 // subclass 00 and interface 00 never stand in for the level above them.
 TEST(Ids, ClassLevelsAreKeptApart) {

@@ -1,8 +1,11 @@
 #include "hw/ids.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "i18n.h"
 #include "util.h"
@@ -13,12 +16,43 @@ namespace hw {
 // (subsystem vendor << 16 | subsystem device); a class level tag (below) << 24 |
 // the class code; USB vendor; vendor << 16 | product.
 struct Ids::Impl {
-    std::unordered_map<uint32_t, std::string> pci_vendors;
-    std::unordered_map<uint32_t, std::string> pci_devices;
-    std::unordered_map<uint64_t, std::string> pci_subsys;
-    std::unordered_map<uint32_t, std::string> pci_classes;
-    std::unordered_map<uint32_t, std::string> usb_vendors;
-    std::unordered_map<uint32_t, std::string> usb_devices;
+    // Names by key, sorted by key once filled. The ID files list their
+    // entries in key order, so filling is appending; a key given twice keeps
+    // its last name. The names point into the texts below (or at built-in
+    // names), which live as long as the tables: no copy of each name.
+    template <class Key>
+    struct Table {
+        std::vector<std::pair<Key, std::string_view>> rows;
+        bool sorted = true;
+
+        void add(Key key, std::string_view name) {
+            if (!rows.empty() && key < rows.back().first) sorted = false;
+            rows.emplace_back(key, name);
+        }
+        void finish() {
+            if (!sorted)
+                std::stable_sort(rows.begin(), rows.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            sorted = true;
+        }
+        // The last name given to `key`; null when none.
+        const std::string_view* find(Key key) const {
+            auto it = std::upper_bound(rows.begin(), rows.end(), key,
+                                       [](Key k, const auto& row) { return k < row.first; });
+            return it == rows.begin() || (it - 1)->first != key ? nullptr : &(it - 1)->second;
+        }
+    };
+    Table<uint32_t> pci_vendors;
+    Table<uint32_t> pci_devices;
+    Table<uint64_t> pci_subsys;
+    Table<uint32_t> pci_classes;
+    Table<uint32_t> usb_vendors;
+    Table<uint32_t> usb_devices;
+    std::string pci_text;
+    std::string usb_parsed_text;
+    // usb.ids as read, parsed on the first USB lookup: a machine without USB
+    // devices never pays for it
+    std::string usb_text;
 };
 
 namespace {
@@ -150,28 +184,33 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The name after an id, without the white space around it.
-std::string name_from(const char* s, size_t n) {
+std::string_view name_from(const char* s, size_t n) {
     size_t b = 0;
     while (b < n && space(s[b])) ++b;
     while (n > b && space(s[n - 1])) --n;
-    return std::string(s + b, n - b);
+    return std::string_view(s + b, n - b);
 }
 
 // "id  name": an id of id_len hex digits followed by a blank (or the end of
 // the line). False when the id is malformed; the name may come back empty.
-bool split_id(const char* s, size_t n, size_t id_len, uint32_t& id, std::string& name) {
+bool split_id(const char* s, size_t n, size_t id_len, uint32_t& id, std::string_view& name) {
     if (n < id_len || (n > id_len && !blank(s[id_len])) || !hex_id(s, id_len, id)) return false;
     name = name_from(s + id_len, n - id_len);
     return true;
 }
 
-void parse_pci(const std::string& text, Ids::Impl& m) {
+void parse_pci(std::string file, Ids::Impl& m) {
+    m.pci_text = std::move(file);
+    const std::string& text = m.pci_text;
+    // about one device and one subsystem line per 75 bytes of a real file
+    m.pci_devices.rows.reserve(text.size() / 75);
+    m.pci_subsys.rows.reserve(text.size() / 85);
     // The parent of the next deeper line; -1 while there is none (at the
     // start, and after a parent line that could not be read, so that its
     // children are not filed under an earlier parent).
     int64_t vendor = -1, device = -1, cls = -1, subclass = -1;
     bool in_classes = false;
-    std::string name;
+    std::string_view name;
     for_each_line(text, [&](const Line& l, bool damaged) {
         if (damaged) {
             if (l.depth == 0) vendor = device = cls = subclass = -1;
@@ -185,14 +224,14 @@ void parse_pci(const std::string& text, Ids::Impl& m) {
                 in_classes = true;
                 if (split_id(l.body + 2, l.len - 2, 2, id, name)) {
                     cls = id;
-                    if (!name.empty()) m.pci_classes[class_key(BaseLevel, id << 16)] = name;
+                    if (!name.empty()) m.pci_classes.add(class_key(BaseLevel, id << 16), name);
                 }
                 return;
             }
             in_classes = false;
             if (split_id(l.body, l.len, 4, id, name)) {
                 vendor = id;
-                if (!name.empty()) m.pci_vendors[id] = name;
+                if (!name.empty()) m.pci_vendors.add(id, name);
             }
             return;
         }
@@ -202,10 +241,10 @@ void parse_pci(const std::string& text, Ids::Impl& m) {
             if (in_classes && cls >= 0) {
                 subclass = id;
                 uint32_t code = static_cast<uint32_t>(cls) << 16 | id << 8;
-                if (!name.empty()) m.pci_classes[class_key(SubclassLevel, code)] = name;
+                if (!name.empty()) m.pci_classes.add(class_key(SubclassLevel, code), name);
             } else if (!in_classes && vendor >= 0) {
                 device = id;
-                if (!name.empty()) m.pci_devices[static_cast<uint32_t>(vendor) << 16 | id] = name;
+                if (!name.empty()) m.pci_devices.add(static_cast<uint32_t>(vendor) << 16 | id, name);
             }
             return;
         }
@@ -213,7 +252,7 @@ void parse_pci(const std::string& text, Ids::Impl& m) {
         if (in_classes) {
             if (subclass < 0 || !split_id(l.body, l.len, 2, id, name) || name.empty()) return;
             uint32_t code = static_cast<uint32_t>(cls) << 16 | static_cast<uint32_t>(subclass) << 8 | id;
-            m.pci_classes[class_key(InterfaceLevel, code)] = name;
+            m.pci_classes.add(class_key(InterfaceLevel, code), name);
             return;
         }
         // "ssvv ssdd  name"
@@ -224,32 +263,41 @@ void parse_pci(const std::string& text, Ids::Impl& m) {
         name = name_from(l.body + 9, l.len - 9);
         if (name.empty()) return;
         uint64_t dev_key = static_cast<uint64_t>(vendor) << 16 | static_cast<uint64_t>(device);
-        m.pci_subsys[dev_key << 32 | sv << 16 | sd] = name;
+        m.pci_subsys.add(dev_key << 32 | sv << 16 | sd, name);
     });
+    m.pci_vendors.finish();
+    m.pci_devices.finish();
+    m.pci_subsys.finish();
+    m.pci_classes.finish();
 }
 
-void parse_usb(const std::string& text, Ids::Impl& m) {
+void parse_usb(std::string file, Ids::Impl& m) {
+    m.usb_parsed_text = std::move(file);
+    const std::string& text = m.usb_parsed_text;
     int64_t vendor = -1;  // -1 outside a vendor block
-    std::string name;
+    std::string_view name;
     for_each_line(text, [&](const Line& l, bool damaged) {
         uint32_t id = 0;
         if (l.depth == 0) {
             vendor = -1;
             if (!damaged && split_id(l.body, l.len, 4, id, name) && l.len >= 5) {
                 vendor = id;
-                m.usb_vendors[id] = name;  // also when empty: its products still count
+                m.usb_vendors.add(id, name);  // also when empty: its products still count
             }
             return;
         }
         if (damaged || l.depth != 1 || vendor < 0) return;
         if (l.len > 4 && split_id(l.body, l.len, 4, id, name) && !name.empty())
-            m.usb_devices[static_cast<uint32_t>(vendor) << 16 | id] = name;
+            m.usb_devices.add(static_cast<uint32_t>(vendor) << 16 | id, name);
     });
+    m.usb_vendors.finish();
+    m.usb_devices.finish();
 }
 
-std::string find(const std::unordered_map<uint32_t, std::string>& map, uint32_t key) {
-    auto it = map.find(key);
-    return it == map.end() ? std::string() : it->second;
+template <class Table, class Key>
+std::string find(const Table& table, Key key) {
+    const std::string_view* name = table.find(key);
+    return name ? std::string(*name) : std::string();
 }
 
 // The first of the usual places that holds a readable copy of `name`.
@@ -269,9 +317,20 @@ std::string find_ids_file(const std::string& name) {
     return std::string();
 }
 
+// The tables with usb.ids parsed, once.
+const Ids::Impl& usb_tables(Ids::Impl& m) {
+    if (!m.usb_text.empty()) {
+        std::string text;
+        text.swap(m.usb_text);
+        parse_usb(std::move(text), m);
+    }
+    return m;
+}
+
 void seed_base_classes(Ids::Impl& m) {
     for (const auto& c : PCI_BASE_CLASSES)
-        m.pci_classes[class_key(BaseLevel, static_cast<uint32_t>(c.base) << 16)] = c.name;
+        m.pci_classes.add(class_key(BaseLevel, static_cast<uint32_t>(c.base) << 16), c.name);
+    m.pci_classes.finish();
 }
 
 }  // namespace
@@ -282,13 +341,14 @@ Ids& Ids::operator=(Ids&&) noexcept = default;
 Ids::~Ids() = default;
 
 Ids& Ids::mutable_instance() {
-    // Function-local: built once, also when the first calls race.
-    static Ids ids = [] {
-        Ids i;
-        i.load();
+    // Function-local: built once, also when the first calls race. Never
+    // destroyed: freeing its hundred thousand names at exit only costs time.
+    static Ids* ids = [] {
+        Ids* i = new Ids();
+        i->load();
         return i;
     }();
-    return ids;
+    return *ids;
 }
 
 const Ids& Ids::instance() { return mutable_instance(); }
@@ -309,7 +369,7 @@ void Ids::load() {
     m_pci_path = find_ids_file("pci.ids");
     if (!m_pci_path.empty()) parse_pci(util::read_file_raw(m_pci_path), *m_impl);
     m_usb_path = find_ids_file("usb.ids");
-    if (!m_usb_path.empty()) parse_usb(util::read_file_raw(m_usb_path), *m_impl);
+    if (!m_usb_path.empty()) m_impl->usb_text = util::read_file_raw(m_usb_path);
 }
 
 std::string Ids::pci_vendor(uint16_t vendor) const { return find(m_impl->pci_vendors, vendor); }
@@ -322,25 +382,23 @@ std::string Ids::pci_subsystem(uint16_t sub_vendor, uint16_t sub_device, uint16_
                                uint16_t device) const {
     uint64_t key = (static_cast<uint64_t>(vendor) << 16 | device) << 32 |
                    (static_cast<uint64_t>(sub_vendor) << 16 | sub_device);
-    auto it = m_impl->pci_subsys.find(key);
-    return it != m_impl->pci_subsys.end() ? it->second : pci_vendor(sub_vendor);
+    const std::string_view* name = m_impl->pci_subsys.find(key);
+    return name ? std::string(*name) : pci_vendor(sub_vendor);
 }
 
 std::string Ids::pci_class(uint32_t class_code) const {
     const auto& m = m_impl->pci_classes;
     if (class_code & 0xFFu) {
-        auto it = m.find(class_key(InterfaceLevel, class_code));
-        if (it != m.end()) return it->second;
+        if (const std::string_view* name = m.find(class_key(InterfaceLevel, class_code))) return std::string(*name);
     }
-    auto it = m.find(class_key(SubclassLevel, class_code));
-    if (it != m.end()) return it->second;
+    if (const std::string_view* name = m.find(class_key(SubclassLevel, class_code))) return std::string(*name);
     return find(m, class_key(BaseLevel, class_code));
 }
 
-std::string Ids::usb_vendor(uint16_t vendor) const { return find(m_impl->usb_vendors, vendor); }
+std::string Ids::usb_vendor(uint16_t vendor) const { return find(usb_tables(*m_impl).usb_vendors, vendor); }
 
 std::string Ids::usb_device(uint16_t vendor, uint16_t product) const {
-    return find(m_impl->usb_devices, static_cast<uint32_t>(vendor) << 16 | product);
+    return find(usb_tables(*m_impl).usb_devices, static_cast<uint32_t>(vendor) << 16 | product);
 }
 
 std::string Ids::usb_class(uint8_t cls) const {

@@ -1,9 +1,11 @@
 // hw::Ids: names of PCI and USB vendors, devices, subsystems and classes.
 //
 // The system's pci.ids and usb.ids (the hwdata text format) are read once, on
-// first use, into hash maps; every later lookup is answered from memory. PCI
-// base classes and USB classes also have built-in names, so that classes are
-// named even without the ID files.
+// first use, into tables sorted by id; every later lookup is answered from
+// memory. usb.ids is parsed at the first USB lookup, so a machine without USB
+// devices never pays for it. The database lives until the process ends and
+// is never torn down. PCI base classes and USB classes also have built-in
+// names, so that classes are named even without the ID files.
 //
 // Every lookup returns a new text; an empty text means that no name is known.
 #pragma once
