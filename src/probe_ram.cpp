@@ -303,7 +303,9 @@ Page collect_memory(int bank) {
     const hw::RootData& rd = hw::RootData::instance();
     uint64_t installed = 0, used_slots = 0;
     for (const hw::MemoryModule& m : rd.memory) {
-        installed += m.size_bytes;
+        // the sizes come from the privileged child's text: a damaged one must not wrap the sum
+        installed = m.size_bytes > std::numeric_limits<uint64_t>::max() - installed ? std::numeric_limits<uint64_t>::max()
+                                                                                    : installed + m.size_bytes;
         used_slots += m.size_bytes != 0;
     }
     const bool have_slots = !rd.memory.empty() && rd.available;

@@ -514,6 +514,13 @@ TEST_F(MemoryPage, UsedNeverWrapsBelowZero) {
     EXPECT_EQ(bar(p, "tree.memory")->used, 0u);
     EXPECT_EQ(bar(p, "sec.swap")->used, 0u);
     EXPECT_EQ(stat(p, "f.used"), "0 %");
+
+    // module sizes of a damaged privileged answer: their sum saturates
+    give_modules({module("A", "", 8), module("B", "", 8)});
+    hw::RootData::instance().memory[0].size_bytes = UINT64_MAX - 1;
+    Page big = probe::collect_memory(-1);
+    EXPECT_EQ(big.headline, util::fmt_bytes(UINT64_MAX));
+    EXPECT_EQ(row(card(big, "sec.usage"), "f.installed"), util::fmt_bytes(UINT64_MAX));
 }
 
 TEST_F(MemoryPage, MissingFiguresShrinkThePage) {
