@@ -15,6 +15,9 @@ Row::Row(std::string name_, std::string value_, std::string note_, bool locked_,
       live(std::move(live_)),
       extra(std::move(extra_)) {}
 
+UsageBar::UsageBar(std::string label_, uint64_t used_, uint64_t total_, std::string note_, std::string live_)
+    : label(std::move(label_)), used(used_), total(total_), note(std::move(note_)), live(std::move(live_)) {}
+
 bool Card::empty() const {
     return rows.empty() && chips.empty() && caches.empty() && cores.empty() && slots.empty() &&
            usage.empty() && diagram.children.empty() && hint.empty();
@@ -51,6 +54,12 @@ std::string pcie_link_text(double gts, unsigned int width) {
     // Lane counts are written without grouping, whatever a damaged file says.
     if (width != 0) text += " \u00D7" + std::to_string(width);
     return text;
+}
+
+std::string pcie_link_max_extra(double cur_gts, unsigned int cur_width, double max_gts, unsigned int max_width) {
+    const std::string now = pcie_link_text(cur_gts, cur_width), max = pcie_link_text(max_gts, max_width);
+    if (now.empty() || max.empty() || max == now || max_gts < cur_gts || max_width < cur_width) return std::string();
+    return "max " + max;
 }
 
 }  // namespace probe

@@ -91,10 +91,14 @@ struct Slot {
 
 // One bar of a Usage card.
 struct UsageBar {
-    std::string label;   // translated; refreshers find their bars by it
+    UsageBar() = default;
+    UsageBar(std::string label, uint64_t used, uint64_t total, std::string note, std::string live = std::string());
+
+    std::string label;   // translated; refreshers find their bars by it or by the live key
     uint64_t used = 0;   // bytes
     uint64_t total = 0;  // bytes; 0 = neither drawn nor printed
     std::string note;    // source; not shown
+    std::string live;    // live key naming what the bar shows ("gpu.vram:1"); may be empty
 };
 
 // One node of a topology tree; the tree owns its children by value.
@@ -201,6 +205,10 @@ void refresh_live_net(Page& page);
 
 // PCIe generation and width of a link ("PCIe 4.0 ×16"); empty for gts <= 0.
 std::string pcie_link_text(double gts, unsigned int width);
+// The side text of a link row: "max " and the maximum link's text when the
+// link runs below a maximum that reads otherwise (neither its speed nor its
+// width above the maximum's); else empty. Speeds in GT/s, 0 when unknown.
+std::string pcie_link_max_extra(double cur_gts, unsigned int cur_width, double max_gts, unsigned int max_width);
 
 // SNAP_NAME when it is a name snapd gives (lower-case letters, digits and
 // single inner hyphens, at most 40); empty outside a snap and for any other

@@ -72,6 +72,18 @@ TEST(PageModel, RowTakesItsSixValuesInOrder) {
     EXPECT_TRUE(r.cols.empty());
 }
 
+TEST(PageModel, UsageBarTakesItsValuesInOrder) {
+    probe::UsageBar b("VRAM", 1, 2, "DRM", "gpu.vram:1");
+    EXPECT_EQ(b.label, "VRAM");
+    EXPECT_EQ(b.used, 1u);
+    EXPECT_EQ(b.total, 2u);
+    EXPECT_EQ(b.note, "DRM");
+    EXPECT_EQ(b.live, "gpu.vram:1");
+    probe::UsageBar plain = {"RAM", 3, 4, ""};  // as the pages without keys write them
+    EXPECT_EQ(plain.live, "");
+    EXPECT_EQ(probe::UsageBar().total, 0u);
+}
+
 TopoNode deep_tree(int depth) {
     TopoNode n;
     n.label = "d" + std::to_string(depth);

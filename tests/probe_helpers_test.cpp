@@ -150,3 +150,30 @@ TEST(PcieLinkText, GenerationAndWidthFromRateAndLanes) {
     EXPECT_EQ(probe::pcie_link_text(2.0, 4), "2,0 GT/s \u00D74");
     EXPECT_EQ(probe::pcie_link_text(16.0, 8), "PCIe 4.0 \u00D78");
 }
+
+// The "max" side text of a link row: only for a link below a maximum that
+// reads otherwise, never for a maximum below the link in speed or width.
+TEST(PcieLinkText, MaximumOnlyAboveTheLink) {
+    fixture::Separators english(".", ",");
+    const struct {
+        double cur_gts;
+        unsigned cur_width;
+        double max_gts;
+        unsigned max_width;
+        const char* extra;
+    } cases[] = {
+        {16, 8, 16, 16, "max PCIe 4.0 \u00D716"},
+        {2.5, 8, 16, 8, "max PCIe 4.0 \u00D78"},
+        {2.5, 4, 32, 16, "max PCIe 5.0 \u00D716"},
+        {16, 16, 16, 16, ""},   // at its maximum
+        {16.0, 16, 15.5, 16, ""},  // the same text from another rate
+        {16, 16, 8, 16, ""},    // a maximum slower than the link
+        {8, 16, 16, 8, ""},     // a maximum narrower than the link
+        {16, 16, 0, 0, ""},     // no maximum
+        {0, 0, 16, 16, ""},     // the link down
+        {8, 0, 16, 0, "max PCIe 4.0"},  // widths unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(probe::pcie_link_max_extra(c.cur_gts, c.cur_width, c.max_gts, c.max_width), c.extra)
+            << c.cur_gts << " x" << c.cur_width << " / " << c.max_gts << " x" << c.max_width;
+}
