@@ -282,6 +282,14 @@ void fill_live(Device& d, const Device::ClockLevels& sclk) {
     if (d.temperature_c <= -300 || d.power_w < 0) read_hwmon(d);
 }
 
+// The memory totals from sysfs. They have the last word, also over the
+// driver's answer; an adapter without the files has totals of 0.
+void read_totals(Device& d) {
+    std::string base = card_path(d.card) + "/device";
+    d.vram_total = util::to_u64(util::read_file(base + "/mem_info_vram_total"), 0);
+    d.gtt_total = util::to_u64(util::read_file(base + "/mem_info_gtt_total"), 0);
+}
+
 // ---- Enumeration ----------------------------------------------------------------
 
 void read_clock_tables(Device& d, const std::string& base) {
@@ -345,9 +353,7 @@ Device read_card(const std::string& card, const hw::Ids& ids, const std::vector<
     auto sclk = std::find_if(d.clocks.begin(), d.clocks.end(),
                              [](const Device::ClockLevels& c) { return c.label == "sclk"; });
     fill_live(d, sclk != d.clocks.end() ? *sclk : Device::ClockLevels());
-    // sysfs has the last word on the totals, also over the driver's answer
-    d.vram_total = util::to_u64(util::read_file(base + "/mem_info_vram_total"), 0);
-    d.gtt_total = util::to_u64(util::read_file(base + "/mem_info_gtt_total"), 0);
+    read_totals(d);
     d.integrated = decide_integrated(d);
     return d;
 }
@@ -380,6 +386,12 @@ std::vector<Device> collect() {
     return out;
 }
 
+Units units(const Device& d) {
+    if (d.shader_label == "Execution Units") return {d.shader_cores, d.shader_label};
+    if (d.driver == "i915" || d.driver == "xe") return {};
+    return {d.compute_units, d.shader_label};
+}
+
 std::string display_name(const Device& d) {
     if (!d.name.empty()) return d.name;
     if (d.integrated) {
@@ -401,7 +413,6 @@ bool suspended(const Device& d) {
 
 bool reread_live(Device& d) {
     if (suspended(d)) return false;
-    const uint64_t vram_total = d.vram_total, gtt_total = d.gtt_total;
     const Device unknown;
     d.busy_percent = unknown.busy_percent;
     d.vram_used = unknown.vram_used;
@@ -413,9 +424,7 @@ bool reread_live(Device& d) {
     d.power_w = unknown.power_w;
     d.voltage_v = unknown.voltage_v;
     refresh_live(d);
-    // the driver's memory answer carries totals too; sysfs had the last word
-    d.vram_total = vram_total;
-    d.gtt_total = gtt_total;
+    read_totals(d);  // as collect() takes them
     return true;
 }
 

@@ -93,6 +93,17 @@ struct Device {
 // ones first, otherwise in card order. Empty without /sys/class/drm.
 std::vector<Device> collect();
 
+// The shading units an adapter's pages count: the execution units of i915
+// (shader_cores, under shader_label "Execution Units"), else the compute
+// units (compute_units, under shader_label; an empty label is the page's
+// own word for compute units). The compute_units of i915 and xe are
+// subslices and never count. Count 0 when nothing is known.
+struct Units {
+    uint32_t count = 0;
+    std::string label;  // untranslated as the driver's reader gives it; may be empty
+};
+Units units(const Device& d);
+
 // The adapter's name for the pages: the database name; for an unnamed
 // integrated adapter the graphics part of the processor's model name
 // ("... w/ Radeon 780M Graphics"); else "vvvv:dddd". Never empty.
@@ -111,10 +122,9 @@ bool suspended(const Device& d);
 
 // The once-a-second read of an adapter that collect() described: its live
 // values are read again from scratch as collect() reads them (load, clocks,
-// memory in use, temperature, power, voltage), while the memory totals stay
-// as the collection took them from sysfs. Nothing else is read: no
-// enumeration, no driver details. A suspended adapter is not touched at all:
-// false, and the record keeps its last values.
+// memory in use and the memory totals, temperature, power, voltage). Nothing
+// else is read: no enumeration, no driver details. A suspended adapter is not
+// touched at all: false, and the record keeps its last values.
 bool reread_live(Device& d);
 
 }  // namespace gpu

@@ -178,6 +178,10 @@ void refresh_live_topology(Page& page, topo::CurFreqs& freqs);
 
 bool has_gpu();
 Page collect_gpu(int adapter);
+Page collect_gpu(const std::vector<gpu::Device>& adapters, int adapter);
+// Reads again only the live values of the adapters whose keys the page
+// carries, as the last collect_gpu found them; an adapter whose driver has
+// put it to sleep is not woken (its values keep their texts).
 void refresh_live_gpu(Page& page);
 
 Page collect_board();

@@ -95,16 +95,10 @@ Card igpu_card(const Build& b, const gpu::Device& g) {
         if (!value.empty()) card.rows.emplace_back(label, value, note, false, live, "");
     };
     add(tr("f.model"), name, name_src, "");
-    if (g.compute_units) {
-        if (g.shader_label == "Compute Units" || g.shader_label.empty()) {
-            add(g.shader_label.empty() ? std::string(tr("f.compute_units")) : g.shader_label,
-                util::fmt_int(g.compute_units), "DRM", "");
-        } else if (g.shader_cores) {
-            // i915 and xe count subslices in compute_units and name the
-            // execution units: show the units the label names.
-            add(g.shader_label, util::fmt_int(g.shader_cores), "DRM", "");
-        }
-    }
+    // execution units or compute units, never i915's subslices
+    const gpu::Units units = gpu::units(g);
+    if (units.count)
+        add(units.label.empty() ? std::string(tr("f.compute_units")) : units.label, util::fmt_int(units.count), "DRM", "");
     if (g.shader_cores && g.shader_label == "Compute Units")
         add(tr("f.shader_cores"), util::fmt_int(g.shader_cores), "DRM (" + util::fmt_int(g.compute_units) + " \u00d7 64)",
             "");

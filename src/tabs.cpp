@@ -27,7 +27,7 @@ constexpr Id OPTIONAL[] = {Id::Gpu, Id::Pci, Id::Disk, Id::Usb, Id::Net};
 
 bool has(Id id) {
     switch (id) {
-        case Id::Gpu: return probe::has_gpu();
+        case Id::Gpu: return probe::has_gpu();  // collect_all has the adapters already
         case Id::Pci: return probe::has_pci();
         case Id::Disk: return probe::has_disks();
         case Id::Usb: return probe::has_usb();
@@ -71,6 +71,11 @@ Present collect_all(const Pages& pages, const Selections& selections) {
     }
     for (Id id : OPTIONAL) {
         int i = static_cast<int>(id);
+        if (id == Id::Gpu) {
+            present[i] = !adapters.empty();
+            if (present[i]) *pages[i] = probe::collect_gpu(adapters, selections[i]);
+            continue;
+        }
         present[i] = has(id);
         if (present[i]) *pages[i] = collect(id, selections[i]);
     }

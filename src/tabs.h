@@ -39,9 +39,11 @@ probe::Page collect(Id id, int selection);
 
 // Collects every page into `pages`: CPU, topology, mainboard and memory, then
 // graphics, PCI, storage, USB and network each only when its has-function
-// (called exactly once) is true. A page whose has-function is false is left
-// as it was. The CPU and topology pages are built from one snapshot of the
-// processors. Returns which tabs exist: the fixed four always.
+// (called exactly once) is true. A page whose hardware is absent is left as
+// it was. The CPU and topology pages are built from one snapshot of the
+// processors; the graphics adapters are enumerated once, for the CPU page,
+// the graphics tab's existence (at least one adapter) and its page. Returns
+// which tabs exist: the fixed four always.
 Present collect_all(const Pages& pages, const Selections& selections);
 
 // One tick's refresh of the pages' live values, in place: the CPU,

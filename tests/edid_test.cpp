@@ -5,13 +5,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 
+#include "drm_replay.h"
 #include "edid_kit.h"
 #include "fixture_kit.h"
+#include "probe.h"
 #include "probe_gpu.h"
+#include "tabs.h"
 #include "util.h"
 
 namespace {
@@ -314,6 +318,78 @@ TEST(EdidFixtures, AgreeWithEdidDecode) {
     std::cout << table.str();
     for (const std::string& m : t.mismatches) ADD_FAILURE() << m;
     EXPECT_EQ(t.total_agree(), t.total_compared());
+}
+
+// The same EDIDs on the connectors of one adapter: the monitor cards show
+// what edid-decode says, in the page's own formats.
+TEST(EdidFixtures, MonitorCardsShowWhatEdidDecodeSays) {
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    tabs::apply_language("en");
+    const std::string dir = fixture::shared("edid");
+    std::vector<std::string> bins = fixture::shared_files("edid", ".bin");
+    ASSERT_EQ(bins.size(), 300u);
+    fixture::Tree t;
+    fixture::DrmCard card(t, "card0", "0000:00:02.0", "i915", 0x8086, 0x9a49);
+    std::vector<edidkit::Decoded> want;
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < bins.size(); ++i) {
+        const std::string port = "DP-" + std::to_string(i + 1);
+        const std::string raw = util::read_file_raw(dir + "/" + bins[i]);
+        sizes.push_back(raw.size());
+        card.connector(port, "connected\n", "1920x1080\n");
+        card.card_file("card0-" + port + "/edid", raw);
+        want.push_back(edidkit::parse_decoded_text(util::read_file_raw(dir + "/" + bins[i].substr(0, 12) + ".txt")));
+    }
+    fixture::Root root(t.root());
+    probe::Page page = probe::collect_gpu(-1);
+    std::vector<const probe::Card*> monitors;
+    for (const probe::Card& c : page.cards)
+        if (c.title == "Monitor") monitors.push_back(&c);
+    ASSERT_EQ(monitors.size(), bins.size());
+
+    int agree = 0, compared = 0;
+    auto check = [&](const std::string& id, const char* what, const std::string& ours, const std::string& theirs) {
+        ++compared;
+        if (ours == theirs)
+            ++agree;
+        else
+            ADD_FAILURE() << id << " " << what << ": ours '" << ours << "', edid-decode '" << theirs << "'";
+    };
+    for (size_t i = 0; i < bins.size(); ++i) {
+        const std::string id = bins[i].substr(0, 12);
+        const edidkit::Decoded& d = want[i];
+        std::map<std::string, std::pair<std::string, std::string>> rows;
+        for (const probe::Row& r : monitors[i]->rows) rows[r.name] = {r.value, r.extra};
+        ASSERT_EQ(monitors[i]->subtitle, "DP-" + std::to_string(i + 1));
+        if (d.vendor) check(id, "manufacturer", rows["Manufacturer"].first, *d.vendor);
+        if (d.product) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04x", static_cast<unsigned>(*d.product));
+            check(id, "product", rows["Product ID"].first, hex);
+        }
+        if (d.name) check(id, "name", rows.count("Model") ? rows["Model"].first : "", *d.name);
+        if (d.year) {
+            check(id, "year", rows["Date"].first, std::to_string(*d.year));
+            check(id, "week", rows["Date"].second,
+                  d.week && *d.week >= 1 && *d.week <= 53 ? "week " + std::to_string(*d.week) : "");
+        }
+        if (d.h_active) {
+            check(id, "mode", rows["Screen size"].first,
+                  std::to_string(*d.h_active) + " \u00d7 " + std::to_string(*d.v_active) + (d.interlaced ? "i" : ""));
+            check(id, "refresh", rows["Screen size"].second, util::fmt_double(d.refresh_hz.value_or(0), 0) + " Hz");
+        }
+        if (d.width_mm && *d.width_mm && *d.height_mm)
+            check(id, "size mm", rows["Physical size"].second,
+                  std::to_string(*d.width_mm) + " \u00d7 " + std::to_string(*d.height_mm) + " mm");
+        if (d.version) check(id, "version", rows["EDID version"].first, *d.version);
+        check(id, "size", rows["EDID size"].first, std::to_string(sizes[i]) + " B");  // the file's
+
+        if (d.extensions)
+            check(id, "extensions", rows["EDID size"].second,
+                  *d.extensions ? std::to_string(*d.extensions) + " \u00d7 128 B" : "");
+    }
+    std::cout << agree << "/" << compared << " monitor card fields agree on " << bins.size() << " EDIDs\n";
+    EXPECT_EQ(agree, compared);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // A test file adds its own machines with
 //     const golden::Case CASES[] = {{"storage-sata", nullptr, TREE}, ...};
 //     GOLDEN_REPORTS(Storage, CASES);
+// A machine that the fixture kit's builders lay out (fixture::DrmCard ...)
+// gives its builder: {"gpu-amd", nullptr, "", false, &amd_machine}.
 // After an intended change of a page or of the report, regenerate them with
 //     CORVELLA_UPDATE_GOLDEN=1 build/tests/corvella_tests --gtest_filter='*ReportGolden*'
 // and read the diff of tests/golden/ before committing it.
@@ -17,6 +19,8 @@
 #include <ostream>
 #include <string>
 
+#include "fixture_kit.h"
+
 namespace golden {
 
 struct Case {
@@ -26,6 +30,8 @@ struct Case {
     // the report after a successful elevation: the privileged data of the
     // tree (SMBIOS table, DMI serials, recorded NVMe logs) are shown
     bool elevated = false;
+    // adds to the tree of the description; null for none
+    void (*build)(fixture::Tree& tree) = nullptr;
 };
 
 // gtest names a case by this instead of dumping its bytes

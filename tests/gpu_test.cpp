@@ -12,6 +12,7 @@
 #include "drm_replay.h"
 #include "fixture_kit.h"
 #include "gpu.h"
+#include "gpu_machines.h"
 #include "hw/ids.h"
 #include "util.h"
 
@@ -20,14 +21,7 @@ namespace {
 constexpr uint64_t MiB = 1ull << 20;
 constexpr uint64_t GiB = 1ull << 30;
 
-drm_amdgpu_info_video_codec_info codec(uint32_t w, uint32_t h) {
-    drm_amdgpu_info_video_codec_info c;
-    std::memset(&c, 0, sizeof c);
-    c.valid = 1;
-    c.max_width = w;
-    c.max_height = h;
-    return c;
-}
+using gpumachines::codec;
 
 // A Navi 21 board as its driver describes it.
 fixture::DrmRecording navi21(bool fusion) {
@@ -453,7 +447,8 @@ TEST_F(Gpu, BadInputGivesDefaults) {
 }
 
 // The tick's read: live values from scratch, nothing static asked again,
-// the collection's memory totals kept, and an adapter asleep left alone.
+// the memory totals from sysfs as collect() takes them, and an adapter
+// asleep left alone.
 TEST_F(Gpu, RereadLiveReadsOnlyLiveValuesOfAnAdapterAwake) {
     Desktop m;
     load(m.t);

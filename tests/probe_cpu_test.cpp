@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <libdrm/amdgpu_drm.h>
+#include <libdrm/i915_drm.h>
 
 #include <algorithm>
 #include <array>
@@ -784,6 +785,34 @@ TEST_F(CpuPage, IntegratedGraphicsCard) {
     Page q = probe::collect_cpu(-1);
     EXPECT_EQ(row(q, "sec.igpu", "f.model"), "1002:15bf");
     EXPECT_EQ(row_of(card(q, "sec.igpu"), "f.model")->note, "0000:c4:00.0");
+}
+
+// Intel graphics count execution units; their subslices are no compute
+// units (an adapter with 96 execution units in 6 subslices read
+// "Compute units 6", one without a subslice count showed no count at all).
+TEST_F(CpuPage, IntegratedGraphicsUnits) {
+    const struct {
+        int32_t eu, subslices;
+        const char* row;  // "label=value", or "" for no count row
+    } cases[] = {{96, 6, "Execution Units=96"}, {96, 0, "Execution Units=96"}, {0, 6, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.eu) + " / " + std::to_string(c.subslices));
+        fixture::DrmReplay replay;
+        fixture::Tree t;
+        t.file("/proc/cpuinfo", cpuinfo(1, "model name : 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\n"));
+        fixture::DrmRecording rec;
+        if (c.eu) rec.i915(I915_PARAM_EU_TOTAL, c.eu);
+        if (c.subslices) rec.i915(I915_PARAM_SUBSLICE_TOTAL, c.subslices);
+        fixture::DrmCard(t, "card0", "0000:00:02.0", "i915", 0x8086, 0x9a49).render_node("renderD128", rec);
+        fixture::Root root(t.root());
+        Page p = probe::collect_cpu(-1);
+        const Card* g = card(p, "sec.igpu");
+        ASSERT_NE(g, nullptr);
+        std::string counts;
+        for (const Row& r : g->rows)
+            if (r.name != tr("f.model")) counts += r.name + "=" + r.value;
+        EXPECT_EQ(counts, c.row);
+    }
 }
 
 // ---- caches and cores ----------------------------------------------------------

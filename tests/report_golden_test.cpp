@@ -108,6 +108,7 @@ void make_root(const golden::Case& c, CaseRoot& where) {
         where.root = where.archive->root();
     } else {
         where.tree = std::make_unique<fixture::Tree>(c.tree);
+        if (c.build) c.build(*where.tree);
         where.root = where.tree->root();
     }
 }
