@@ -72,10 +72,10 @@ Link read_link(const gpu::Device& g, const char* speed, const char* width) {
 
 // ---- Cards -----------------------------------------------------------------------
 
-Card adapter_card(const gpu::Device& g, const std::string& number) {
+Card adapter_card(const gpu::Device& g, const std::string& name, const std::string& number) {
     Card c;
     c.title = std::string(tr(g.integrated ? "sec.igpu" : "sec.gpu")) + number;
-    add(c, tr("f.model"), gpu::display_name(g), g.pci);
+    add(c, tr("f.model"), name, g.pci);
     add(c, tr("f.vendor"), g.vendor, "vendor");
     add(c, tr("f.driver"), g.driver, "driver");
     add(c, tr("f.module"), g.module, "driver/module");
@@ -254,11 +254,12 @@ void add_connector_cards(Page& page, const gpu::Device& g, const std::string& nu
         if (k.connected) page.cards.push_back(monitor_card(g, k));
 }
 
-// The cards of one adapter. `index` numbers the titles (0: no number);
-// `real_index` is its position in the adapter list, the suffix of its keys.
-void add_device_cards(Page& page, const gpu::Device& g, size_t index, size_t real_index) {
+// The cards of one adapter, named `name` (gpu::display_name). `index`
+// numbers the titles (0: no number); `real_index` is its position in the
+// adapter list, the suffix of its keys.
+void add_device_cards(Page& page, const gpu::Device& g, const std::string& name, size_t index, size_t real_index) {
     const std::string number = title_number(index), live = live_suffix(real_index);
-    append(page, adapter_card(g, number));
+    append(page, adapter_card(g, name, number));
     append(page, clock_card(g, number, live));
     append(page, status_card(g, number, live));
     if (!g.codecs.empty()) page.cards.push_back(video_card(g));
@@ -355,6 +356,9 @@ Page collect_gpu(const std::vector<gpu::Device>& adapters, int selection) {
     collected() = adapters;
     if (adapters.empty()) return page;
     const size_t n = adapters.size();
+    // each name once: an unnamed integrated adapter's comes from /proc/cpuinfo
+    std::vector<std::string> names;
+    for (const gpu::Device& d : adapters) names.push_back(gpu::display_name(d));
     if (n == 1) selection = -1;
     const bool one = selection >= 0 && static_cast<size_t>(selection) < n;
     if (n > 1) {
@@ -362,7 +366,7 @@ Page collect_gpu(const std::vector<gpu::Device>& adapters, int selection) {
         page.selector.options.push_back(tr("value.all"));
         page.selector.values.push_back(-1);
         for (size_t i = 0; i < n; ++i) {
-            page.selector.options.push_back(gpu::display_name(adapters[i]));
+            page.selector.options.push_back(names[i]);
             page.selector.values.push_back(static_cast<int32_t>(i));
         }
         page.selector.selected = one ? selection + 1 : 0;
@@ -371,7 +375,7 @@ Page collect_gpu(const std::vector<gpu::Device>& adapters, int selection) {
     const gpu::Device& g = adapters[p];
     const std::string live = live_suffix(p);
 
-    page.headline = gpu::display_name(g);
+    page.headline = names[p];
     std::vector<std::string> parts{tr(g.integrated ? "value.integrated" : "value.discrete")};
     if (!g.driver.empty()) parts.push_back(g.driver);
     if (n > 1) parts.push_back(I18n::instance().trf("summary.n_gpus", static_cast<int>(n)));
@@ -387,9 +391,9 @@ Page collect_gpu(const std::vector<gpu::Device>& adapters, int selection) {
     if (g.vram_total != 0) page.stats.push_back({tr("f.vram"), util::fmt_bytes(g.vram_total), "", ""});
 
     if (one) {
-        add_device_cards(page, g, 0, p);
+        add_device_cards(page, g, names[p], 0, p);
     } else {
-        for (size_t i = 0; i < n; ++i) add_device_cards(page, adapters[i], i, i);
+        for (size_t i = 0; i < n; ++i) add_device_cards(page, adapters[i], names[i], i, i);
     }
     return page;
 }
