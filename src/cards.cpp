@@ -31,9 +31,19 @@ std::string valid_utf8(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// What a label of that direction shows of `text`: valid UTF-8, and number
+// ranges that read "0–14" in a right-to-left line too.
+std::string shown_text(const std::string& text, GtkTextDirection dir) {
+    return valid_utf8(dir == GTK_TEXT_DIR_RTL ? isolate_ranges(text) : text);
+}
+
+}  // namespace
+
 void set_label_text(GtkWidget* label, const std::string& text) {
     if (!label || !GTK_IS_LABEL(label)) return;
-    std::string t = valid_utf8(text);
+    std::string t = shown_text(text, gtk_widget_get_direction(label));
     if (t != gtk_label_get_text(GTK_LABEL(label))) gtk_label_set_text(GTK_LABEL(label), t.c_str());
 }
 
@@ -42,7 +52,7 @@ void add_class(GtkWidget* w, const char* style_class) {
 }
 
 GtkWidget* text_label(const std::string& text, const char* style_class) {
-    GtkWidget* l = gtk_label_new(valid_utf8(text).c_str());
+    GtkWidget* l = gtk_label_new(shown_text(text, gtk_widget_get_default_direction()).c_str());
     gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
     add_class(l, style_class);
     return l;

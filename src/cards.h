@@ -92,7 +92,8 @@ void redraw_live_areas(Context& ctx);
 // comes back unchanged.
 std::string valid_utf8(const std::string& text);
 // Sets a label's text through valid_utf8, and only when it differs from
-// what the label shows (no re-layout for an unchanged value).
+// what the label shows (no re-layout for an unchanged value). In a
+// right-to-left label number ranges are isolated, so they read "0–14".
 void set_label_text(GtkWidget* label, const std::string& text);
 
 }  // namespace ui

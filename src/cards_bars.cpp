@@ -38,14 +38,16 @@ std::string block_detail(const std::vector<uint64_t>& blocks) {
     return util::join(parts, " + ");
 }
 
-std::string cache_detail(const probe::CacheBar& c) {
+// The details as one line; on a right-to-left page each stands apart, so
+// that the words of the language and the figures keep their order.
+std::string cache_detail(const probe::CacheBar& c, bool rtl) {
     std::vector<std::string> parts;
     std::string blocks = block_detail(c.blocks);
     if (!blocks.empty()) parts.push_back(blocks);
     if (!c.shared_with.empty()) parts.push_back(c.shared_with);
     if (!c.ways.empty()) parts.push_back(c.ways + "-way");
     if (!c.line_size.empty()) parts.push_back(c.line_size + " B");
-    return util::join(parts, ", ");
+    return isolated_join(parts, ", ", rtl);
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ Drawing layout_caches(const probe::Card& card, const Context& ctx, PangoLayout* 
     double y = 0;
     for (size_t i = 0; i < card.caches.size(); ++i) {
         const probe::CacheBar& c = card.caches[i];
-        std::string detail = cache_detail(c);
+        std::string detail = cache_detail(c, is_rtl(layout));
         TextSize ds = detail.empty() ? TextSize{} : text_size(layout, small, detail);
         double dh = std::max(detail_h, ds.h);
         double pitch = std::max(CACHE_PITCH, detail_y + dh);

@@ -37,7 +37,9 @@ std::vector<ChipBox> layout_chips(const probe::Card& card, PangoLayout* layout, 
     std::vector<ChipBox> boxes;
     double x = 0, y = 0;
     for (const TextSize& s : sizes) {
+        // A pill wider than the card is cut to its width.
         double w = s.w + 2 * CHIP_PAD_X;
+        if (width > 0) w = std::min(w, width);
         if (x > 0 && x + w > width) {
             x = 0;
             y += h + CHIP_SPACING;
@@ -59,7 +61,9 @@ Drawing layout_chips_card(const probe::Card& card, const Context& ctx, PangoLayo
     for (size_t i = 0; i < boxes.size(); ++i) {
         const ChipBox& b = boxes[i];
         d.outlined_box(b.x, b.y, b.w, b.h, b.h / 2, fill, stroke, 1.0);
-        d.text(b.label, font, card.chips[i].label, b.x + CHIP_PAD_X, b.y + std::floor((b.h - b.label.h + 1) / 2), text);
+        const double room = b.w - 2 * CHIP_PAD_X;
+        d.text(b.label, font, card.chips[i].label, b.x + CHIP_PAD_X, b.y + std::floor((b.h - b.label.h + 1) / 2), text,
+               b.label.w > room ? std::max(room, 1.0) : 0);
     }
     return d;
 }

@@ -63,6 +63,21 @@ private:
 // was set on the layout before). Returns the drawn pixel width.
 double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, const std::string& text, double x,
                  double y, const Rgb& color, double alpha, double max_w);
+// ---- Right-to-left text ------------------------------------------------------------
+
+// True when the layout's context lays text out right to left, as a layout
+// made for a widget of a right-to-left language is.
+bool is_rtl(PangoLayout* layout);
+// The text with each number range ("0–14": digits, an en dash, digits) as
+// a left-to-right isolate, so that a right-to-left line shows it "0–14",
+// not "14–0". Text without such a range comes back unchanged.
+std::string isolate_ranges(const std::string& text);
+// The items joined by `separator`; for a right-to-left page (`rtl`) the
+// line is marked right to left and each item is an isolate of its own
+// direction, so that the items stand from right to left in their order and
+// each reads as it is written.
+std::string isolated_join(const std::vector<std::string>& items, const std::string& separator, bool rtl);
+
 // Adds a closed rounded-rectangle sub-path; nothing when w or h is not
 // positive; the radius is at most half the shorter side (a pill then).
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
@@ -90,6 +105,7 @@ struct Shape {
     std::string font;   // Text
     std::string text;   // Text
     double max_w = 0;   // Text: > 0 ellipsizes at that width
+    bool cut = false;   // Text: wider than max_w, drawn shortened with "…" (w is max_w)
 };
 
 struct Drawing {
@@ -113,6 +129,13 @@ struct Drawing {
 
 // Paints every shape in order.
 void paint(cairo_t* cr, PangoLayout* layout, const Drawing& d);
+// The drawing seen from the other side: every shape keeps its size and
+// moves to the mirror place across an area `width` px wide (texts stay as
+// they read). Right-to-left pages draw their cards so: tiles, pills and
+// bars start at the right, as the widgets around them do.
+void mirror(Drawing& d, double width);
+// The shortened text (Shape::cut) under the point (x, y), or null.
+const Shape* cut_text_at(const Drawing& d, double x, double y);
 
 // The layout of one drawn kind for `width` px.
 using CardLayout = Drawing (*)(const probe::Card& card, const Context& ctx, PangoLayout* layout, double width);
@@ -132,7 +155,8 @@ struct ChipBox {
     TextSize label;  // the chip's label as measured
 };
 // The pills of the card's chips for `width`, flowing left to right and
-// wrapping; a pill wider than the width gets a line of its own. Sets
+// wrapping; a pill wider than the width gets a line of its own and is cut
+// to the width (its label shortened with "…"). Sets
 // *total_height (when not null) to the height of all lines.
 std::vector<ChipBox> layout_chips(const probe::Card& card, PangoLayout* layout, double width, double* total_height);
 // 0 not affected, 1 other (mitigated ...), 2 vulnerable.
@@ -226,7 +250,7 @@ struct Measured {
     Layout layout;
     std::vector<Measured> kids;
     double label_w = 0;   // the label in its title font; 0 without a layout
-    double detail_w = 0;  // "  " and the detail; 0 without detail
+    double detail_w = 0;  // the gap of two blanks and the detail; 0 without detail
 };
 Measured measure_tree(const probe::TopoNode& n, const Metrics& m, double avail, PangoLayout* layout);
 
@@ -257,6 +281,9 @@ struct CardDraw {
 
 // The layout function of a kind; a kind outside the list lays out nothing.
 CardLayout layout_of(HeightRule::Kind kind);
+// What a drawing area shows at `width` px: the card laid out with `layout`,
+// mirrored when the layout is right to left (is_rtl).
+Drawing card_drawing(const CardDraw& d, PangoLayout* layout, double width);
 // The Pango layout the height rule and the painter measure with: a new one
 // on the widget's Pango context (free it with g_object_unref).
 PangoLayout* card_text_layout(GtkWidget* widget);
@@ -276,5 +303,8 @@ void on_size_allocate(GtkWidget* w, GdkRectangle* alloc, gpointer data);
 // "draw" handler of a drawing area, data: its CardDraw. Lays the card out
 // at the allocated width and paints it; returns FALSE.
 gboolean on_draw_card(GtkWidget* w, cairo_t* cr, gpointer data);
+// The whole text of what is shown shortened with "…" at (x, y) of a drawing
+// area made by drawing_card; empty where nothing is. Its tooltip shows it.
+std::string cut_text_of(GtkWidget* area, int x, int y);
 
 }  // namespace ui

@@ -29,10 +29,66 @@ std::string ui_font(int size, bool bold) { return font_text(I18n::instance().ui_
 
 std::string num_font(int size, bool bold) { return font_text("Monospace", size, bold); }
 
+bool is_rtl(PangoLayout* layout) {
+    return layout && pango_context_get_base_dir(pango_layout_get_context(layout)) == PANGO_DIRECTION_RTL;
+}
+
+namespace {
+
+const char* const LRI = "\u2066";  // left-to-right isolate
+const char* const FSI = "\u2068";  // first-strong isolate: the direction of its own text
+const char* const PDI = "\u2069";  // end of an isolate
+const char* const RLM = "\u200F";  // right-to-left mark
+const char* const EN_DASH = "\u2013";
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string isolate_ranges(const std::string& text) {
+    if (text.find(EN_DASH) == std::string::npos) return text;
+    const size_t dash = std::char_traits<char>::length(EN_DASH);
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!digit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        const size_t from = i;
+        while (i < text.size() && digit(text[i])) ++i;
+        size_t end = i;
+        if (text.compare(i, dash, EN_DASH) == 0 && i + dash < text.size() && digit(text[i + dash])) {
+            end = i + dash;
+            while (end < text.size() && digit(text[end])) ++end;
+            out += LRI;
+            out.append(text, from, end - from);
+            out += PDI;
+        } else {
+            out.append(text, from, end - from);
+        }
+        i = end;
+    }
+    return out;
+}
+
+std::string isolated_join(const std::vector<std::string>& items, const std::string& separator, bool rtl) {
+    // Pango takes a line's direction from its first strong letter, inside
+    // an isolate too: the mark makes the line right to left.
+    std::string out = rtl && !items.empty() ? RLM : "";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += separator;
+        if (rtl) out += FSI;
+        out += items[i];
+        if (rtl) out += PDI;
+    }
+    return out;
+}
+
 TextSize text_size(PangoLayout* layout, const std::string& font, const std::string& text) {
     if (!layout) return {};
     set_font(layout, font);
-    std::string t = valid_utf8(text);
+    std::string t = valid_utf8(is_rtl(layout) ? isolate_ranges(text) : text);
     pango_layout_set_text(layout, t.c_str(), -1);
     pango_layout_set_width(layout, -1);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
@@ -145,7 +201,8 @@ double Drawing::text(const TextSize& size, const std::string& font, const std::s
     Shape s;
     s.kind = Shape::Kind::Text;
     s.x = x, s.y = y;
-    s.w = max_w > 0 ? std::min(size.w, max_w) : size.w;
+    s.cut = max_w > 0 && size.w > max_w;
+    s.w = s.cut ? max_w : size.w;
     s.h = size.h;
     s.fill = color;
     s.font = font;
@@ -153,6 +210,16 @@ double Drawing::text(const TextSize& size, const std::string& font, const std::s
     s.max_w = max_w;
     shapes.push_back(std::move(s));
     return shapes.back().w;
+}
+
+void mirror(Drawing& d, double width) {
+    for (Shape& s : d.shapes) s.x = s.kind == Shape::Kind::Dot ? width - s.x : width - s.x - s.w;
+}
+
+const Shape* cut_text_at(const Drawing& d, double x, double y) {
+    for (const Shape& s : d.shapes)
+        if (s.kind == Shape::Kind::Text && s.cut && x >= s.x && x < s.x + s.w && y >= s.y && y < s.y + s.h) return &s;
+    return nullptr;
 }
 
 double Drawing::bottom() const {
@@ -225,13 +292,51 @@ void on_size_allocate(GtkWidget* w, GdkRectangle* alloc, gpointer data) {
     }
 }
 
+Drawing card_drawing(const CardDraw& d, PangoLayout* layout, double width) {
+    Drawing drawing = d.layout(*d.card, *d.ctx, layout, width);
+    if (is_rtl(layout)) mirror(drawing, width);
+    return drawing;
+}
+
 gboolean on_draw_card(GtkWidget* w, cairo_t* cr, gpointer data) {
     auto* d = static_cast<CardDraw*>(data);
     PangoLayout* layout = card_text_layout(w);
-    Drawing drawing = d->layout(*d->card, *d->ctx, layout, gtk_widget_get_allocated_width(w));
-    paint(cr, layout, drawing);
+    paint(cr, layout, card_drawing(*d, layout, gtk_widget_get_allocated_width(w)));
     g_object_unref(layout);
     return FALSE;
+}
+
+namespace {
+
+const char* const CARD_DRAW = "corvella-card-draw";
+
+gboolean on_query_tooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip, gpointer data) {
+    if (keyboard) return FALSE;
+    auto* d = static_cast<CardDraw*>(data);
+    PangoLayout* layout = card_text_layout(w);
+    Drawing drawing = card_drawing(*d, layout, gtk_widget_get_allocated_width(w));
+    const bool rtl = is_rtl(layout);
+    g_object_unref(layout);
+    const Shape* s = cut_text_at(drawing, x, y);
+    if (!s) return FALSE;
+    gtk_tooltip_set_text(tooltip, valid_utf8(rtl ? isolate_ranges(s->text) : s->text).c_str());
+    // Moving onto another text asks again.
+    GdkRectangle area{static_cast<int>(std::floor(s->x)), static_cast<int>(std::floor(s->y)),
+                      static_cast<int>(std::ceil(s->w)), static_cast<int>(std::ceil(s->h))};
+    gtk_tooltip_set_tip_area(tooltip, &area);
+    return TRUE;
+}
+
+}  // namespace
+
+std::string cut_text_of(GtkWidget* area, int x, int y) {
+    auto* d = static_cast<CardDraw*>(g_object_get_data(G_OBJECT(area), CARD_DRAW));
+    if (!d) return {};
+    PangoLayout* layout = card_text_layout(area);
+    Drawing drawing = card_drawing(*d, layout, gtk_widget_get_allocated_width(area));
+    g_object_unref(layout);
+    const Shape* s = cut_text_at(drawing, x, y);
+    return s ? s->text : std::string();
 }
 
 GtkWidget* drawing_card(const probe::Card& card, const Context& ctx, HeightRule::Kind kind) {
@@ -239,8 +344,12 @@ GtkWidget* drawing_card(const probe::Card& card, const Context& ctx, HeightRule:
     gtk_widget_set_hexpand(area, TRUE);
     g_signal_connect_data(area, "size-allocate", G_CALLBACK(on_size_allocate), new HeightRule{&card, kind, &ctx},
                           free_height_rule, GConnectFlags(0));
-    g_signal_connect_data(area, "draw", G_CALLBACK(on_draw_card), new CardDraw{&card, &ctx, layout_of(kind)},
-                          free_card_draw, GConnectFlags(0));
+    auto* draw = new CardDraw{&card, &ctx, layout_of(kind)};
+    g_signal_connect_data(area, "draw", G_CALLBACK(on_draw_card), draw, free_card_draw, GConnectFlags(0));
+    // Texts shortened with "…" show whole in a tooltip.
+    g_object_set_data(G_OBJECT(area), CARD_DRAW, draw);
+    gtk_widget_set_has_tooltip(area, TRUE);
+    g_signal_connect(area, "query-tooltip", G_CALLBACK(on_query_tooltip), draw);
     return area;
 }
 

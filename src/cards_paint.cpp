@@ -117,13 +117,16 @@ void blit(cairo_t* cr, cairo_surface_t* s, const Shape& b) {
     cairo_fill(cr);
 }
 
+// A width is set only on a text that is cut: a right-to-left line in a
+// layout wider than itself would stand at the layout's right end, away from
+// the place it was measured for.
 void set_layout_text(PangoLayout* layout, const Shape& s) {
     PangoFontDescription* d = pango_font_description_from_string(s.font.c_str());
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
-    pango_layout_set_text(layout, valid_utf8(s.text).c_str(), -1);
-    pango_layout_set_width(layout, s.max_w > 0 ? static_cast<int>(s.max_w * PANGO_SCALE) : -1);
-    pango_layout_set_ellipsize(layout, s.max_w > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_text(layout, valid_utf8(is_rtl(layout) ? isolate_ranges(s.text) : s.text).c_str(), -1);
+    pango_layout_set_width(layout, s.cut ? static_cast<int>(s.max_w * PANGO_SCALE) : -1);
+    pango_layout_set_ellipsize(layout, s.cut ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
 }
 
 // The ten digits of a font as one run of glyphs of one width, or nothing

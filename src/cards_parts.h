@@ -15,8 +15,8 @@ namespace ui {
 
 // ---- Widget helpers ------------------------------------------------------------
 
-// A label showing `text` (through valid_utf8), start-aligned (x alignment 0),
-// with the style class when it is not null.
+// A label showing `text` (as set_label_text shows it), start-aligned (x
+// alignment 0), with the style class when it is not null.
 GtkWidget* text_label(const std::string& text, const char* style_class);
 void add_class(GtkWidget* w, const char* style_class);
 // A container for the inside of a card or tile: a GtkGrid laid out in

@@ -27,6 +27,11 @@ namespace topo {
 
 namespace {
 
+// Between a title's label and its detail: kept as a gap of its own, not as
+// blanks leading the detail, which a right-to-left line would put at the
+// detail's far end.
+const char* const GAP = "  ";
+
 // The two title fonts at the diagram's size.
 struct TitleFonts {
     std::string strong, regular;
@@ -66,7 +71,7 @@ void measure_into(const probe::TopoNode& n, const Metrics& m, double avail, Text
     }
     if (text.layout() && !n.label.empty()) {
         out.label_w = text.width(strong(n.kind) ? fonts.strong : fonts.regular, n.label);
-        if (!n.detail.empty()) out.detail_w = text.width(fonts.regular, "  " + n.detail);
+        if (!n.detail.empty()) out.detail_w = text.width(fonts.regular, GAP) + text.width(fonts.regular, n.detail);
     }
     const double content = std::max({out.label_w + out.detail_w, used_w, 40.0});
     L.box.w = std::min(content + 2 * m.pad, std::max(avail, m.thread_w + 2 * m.pad));
@@ -144,6 +149,7 @@ public:
         if (layout) {
             m_line = std::max(line_height(layout, m_strong_font), line_height(layout, m_regular_font));
             m_ellipsis_w = text_width(layout, m_regular_font, "…");
+            m_gap_w = text_width(layout, m_regular_font, topo::GAP);
         }
     }
 
@@ -203,11 +209,11 @@ private:
                                       n.label, x + m_m.pad, y + 2, strong(n.kind) ? m_accent : m_text,
                                       M.label_w > room ? room : 0);
         if (n.detail.empty()) return;
-        const double start = x + m_m.pad + drawn;
+        const double start = x + m_m.pad + drawn + m_gap_w;
         const double left = x + M.layout.box.w - m_m.pad - start;
-        if (left <= 0 || left < std::min(m_ellipsis_w, M.detail_w)) return;
-        m_d.text(TextSize{M.detail_w, m_line}, m_regular_font, "  " + n.detail, start, y + 2, m_dim,
-                 M.detail_w > left ? left : 0);
+        const double w = M.detail_w - m_gap_w;
+        if (left <= 0 || left < std::min(m_ellipsis_w, w)) return;
+        m_d.text(TextSize{w, m_line}, m_regular_font, n.detail, start, y + 2, m_dim, w > left ? left : 0);
     }
 
     Drawing& m_d;
@@ -219,6 +225,7 @@ private:
     std::string m_strong_font, m_regular_font;
     double m_line = 0;        // height of a title line
     double m_ellipsis_w = 0;  // the least room a cut text needs
+    double m_gap_w = 0;       // between a title's label and its detail
     std::string m_thread_font;  // empty: no thread numbers
     TextSize m_thread_text;     // the widest thread number
     size_t m_thread_chars = 0;  // its length

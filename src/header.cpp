@@ -64,6 +64,21 @@ double draw_text(cairo_t* cr, PangoLayout* layout, const std::string& font, cons
     return logical.width;
 }
 
+// Sets font and text on the layout, shortened with "…" to `max_w` px when
+// wider. Only a text that is cut gets a width: in a layout wider than
+// itself a right-to-left text (Arabic, Hebrew ...) would stand at the
+// layout's right end, away from its place.
+void cut_to(PangoLayout* layout, const std::string& font, const std::string& text, double max_w) {
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    set_text(layout, font, text);
+    int w = 0;
+    pango_layout_get_pixel_size(layout, &w, nullptr);
+    if (w <= max_w) return;
+    pango_layout_set_width(layout, static_cast<int>(max_w * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+}
+
 // A pad: a copper ring around a hole.
 void via(cairo_t* cr, double x, double y, double r) {
     cairo_new_sub_path(cr);
@@ -475,8 +490,7 @@ double Header::paint_wordmark(cairo_t* cr, int w, int h) {
     const double sub_w = 0.42 * w - WORD_LEFT;
     if (!m_subtitle.empty() && sub_w > 0) {
         const std::string sub = ui::valid_utf8(m_subtitle);
-        pango_layout_set_width(layout, static_cast<int>(sub_w * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        cut_to(layout, family + " 9", sub, sub_w);
         draw_text(cr, layout, family + " 9", sub, WORD_LEFT + 1, 41, SHADOW, 0.8, &right);
         draw_text(cr, layout, family + " 9", sub, WORD_LEFT, 40, SOFT, 0.95, &right);
         pango_layout_set_width(layout, -1);
@@ -584,8 +598,7 @@ void Header::graph_texts(cairo_t* cr, double x, double y, double w, PangoLayout*
     // A long label (some languages) gives way to the percentage.
     const double label_w = w - pw - 18;
     if (label_w <= 0) return;
-    pango_layout_set_width(label_layout, static_cast<int>(label_w * PANGO_SCALE));
-    pango_layout_set_ellipsize(label_layout, PANGO_ELLIPSIZE_END);
-    draw_text(cr, label_layout, std::string(I18n::instance().ui_font_family()) + " 8", tr("monitor.cpu"), x + 6,
-              y + 3, SOFT, 0.95);
+    const std::string label_font = std::string(I18n::instance().ui_font_family()) + " 8";
+    cut_to(label_layout, label_font, tr("monitor.cpu"), label_w);
+    draw_text(cr, label_layout, label_font, tr("monitor.cpu"), x + 6, y + 3, SOFT, 0.95);
 }

@@ -148,14 +148,20 @@ TEST(ChipsCard, PillsFlowAndWrap) {
     EXPECT_EQ(b[2].w, w);
     EXPECT_EQ(total, 2 * h + 5);
 
-    // A pill wider than the card keeps its line, and the first pill never wraps.
+    // A pill wider than the card keeps its line, and the first pill never
+    // wraps; it is cut to the card's width, its label shortened.
     probe::Card wide = chips_card({"a_very_long_feature_name"});
     b = ui::layout_chips(wide, t.layout, 40, &total);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].x, 0);
     EXPECT_EQ(b[0].y, 0);
-    EXPECT_GT(b[0].w, 40);
+    EXPECT_EQ(b[0].w, 40);
     EXPECT_EQ(total, h);
+    Drawing cut = ui::layout_chips_card(wide, context(), t.layout, 40);
+    const Shape* label = drawkit::text_shape(cut, "a_very_long_feature_name");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->cut);
+    EXPECT_EQ(label->x + label->w, 40 - 9) << "inside the pill";
 
     // No chips: nothing painted, yet one line of height.
     Drawing none = ui::layout_chips_card(chips_card({}), context(), t.layout, 300);
