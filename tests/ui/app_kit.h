@@ -117,6 +117,14 @@ struct AppTest {
         return gtk_stack_get_child_by_name(GTK_STACK(app.m_stack), name);
     }
     std::string status() const { return gtk_label_get_text(GTK_LABEL(app.m_status)); }
+    // The drawing area of the first live drawn card of this kind (cores,
+    // diagram, usage) on the page of tab `name`, or null.
+    GtkWidget* live_area(const char* name, probe::CardKind kind) const {
+        GtkWidget* page = page_widget(name);
+        for (const ui::Context::LiveArea& a : app.m_ctx.live_areas)
+            if (page && a.card->kind == kind && gtk_widget_is_ancestor(a.area, page)) return a.area;
+        return nullptr;
+    }
     int index_of(const char* name) const {
         for (size_t i = 0; i < app.m_tabs.size(); ++i)
             if (std::string(app.m_tabs[i].name) == name) return static_cast<int>(i);

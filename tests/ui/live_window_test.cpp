@@ -51,13 +51,7 @@ struct LiveWindow {
         settle();
     }
     GtkScrolledWindow* scrolled(const char* tab) const { return GTK_SCROLLED_WINDOW(t->page_widget(tab)); }
-    // The registered drawn card of this kind on the page of `tab`.
-    GtkWidget* live_area(const char* tab, probe::CardKind kind) const {
-        GtkWidget* page = t->page_widget(tab);
-        for (const ui::Context::LiveArea& a : t->ctx.live_areas)
-            if (a.card->kind == kind && gtk_widget_is_ancestor(a.area, page)) return a.area;
-        return nullptr;
-    }
+    GtkWidget* live_area(const char* tab, probe::CardKind kind) const { return t->live_area(tab, kind); }
 };
 
 std::vector<double> loads(double base) {
@@ -96,14 +90,6 @@ Difference screen_against_fresh(GtkWidget* area, const char* name = nullptr) {
     cairo_surface_destroy(fresh);
     return d;
 }
-
-struct Picture {
-    cairo_surface_t* s;
-    explicit Picture(cairo_surface_t* surface) : s(surface) {}
-    ~Picture() { cairo_surface_destroy(s); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-};
 
 // The screen shows what a full paint of the current values gives: no
 // stale tiles and no tile made of strips of different moments.

@@ -98,20 +98,7 @@ struct MemoryWindow {
         settle(60);
     }
     // The usage card's drawing area on the memory page.
-    GtkWidget* usage_area() const {
-        GtkWidget* page = t->page_widget("memory");
-        for (const ui::Context::LiveArea& a : t->ctx.live_areas)
-            if (a.card->kind == probe::CardKind::Usage && gtk_widget_is_ancestor(a.area, page)) return a.area;
-        return nullptr;
-    }
-};
-
-struct Picture {
-    cairo_surface_t* s;
-    explicit Picture(cairo_surface_t* surface) : s(surface) {}
-    ~Picture() { cairo_surface_destroy(s); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
+    GtkWidget* usage_area() const { return t->live_area("memory", probe::CardKind::Usage); }
 };
 
 TEST(MemoryWindow, TheUsageBarsRepaintAtTheTickWithNewFigures) {

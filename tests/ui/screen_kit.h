@@ -18,6 +18,14 @@ GdkRectangle visible_part(GtkWidget* w);
 // What the X server shows of `part` of `w` now (ARGB32, opaque; free it
 // with cairo_surface_destroy).
 cairo_surface_t* on_screen(GtkWidget* w, const GdkRectangle& part);
+// An image surface (from on_screen, painted_now) freed at the end of the scope.
+struct Picture {
+    cairo_surface_t* s;
+    explicit Picture(cairo_surface_t* surface) : s(surface) {}
+    ~Picture() { cairo_surface_destroy(s); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+};
 // What painting `part` of a card's drawing area afresh gives now: the card
 // frame around it (style class "card") drawn whole onto an image, cut to
 // the part. Null outside a card.
