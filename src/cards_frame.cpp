@@ -310,20 +310,27 @@ namespace {
 
 const char* const CARD_DRAW = "corvella-card-draw";
 
-gboolean on_query_tooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip, gpointer data) {
-    if (keyboard) return FALSE;
-    auto* d = static_cast<CardDraw*>(data);
-    PangoLayout* layout = card_text_layout(w);
-    Drawing drawing = card_drawing(*d, layout, gtk_widget_get_allocated_width(w));
-    const bool rtl = is_rtl(layout);
+// The whole text of the shortened text at (x, y) of the drawing area and
+// the place it is drawn at; false where there is none.
+bool cut_text_under(GtkWidget* area, const CardDraw& d, int x, int y, std::string& text, GdkRectangle& place) {
+    PangoLayout* layout = card_text_layout(area);
+    Drawing drawing = card_drawing(d, layout, gtk_widget_get_allocated_width(area));
     g_object_unref(layout);
     const Shape* s = cut_text_at(drawing, x, y);
-    if (!s) return FALSE;
-    gtk_tooltip_set_text(tooltip, valid_utf8(rtl ? isolate_ranges(s->text) : s->text).c_str());
-    // Moving onto another text asks again.
-    GdkRectangle area{static_cast<int>(std::floor(s->x)), static_cast<int>(std::floor(s->y)),
-                      static_cast<int>(std::ceil(s->w)), static_cast<int>(std::ceil(s->h))};
-    gtk_tooltip_set_tip_area(tooltip, &area);
+    if (!s) return false;
+    text = s->text;
+    place = {static_cast<int>(std::floor(s->x)), static_cast<int>(std::floor(s->y)), static_cast<int>(std::ceil(s->w)),
+             static_cast<int>(std::ceil(s->h))};
+    return true;
+}
+
+gboolean on_query_tooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip, gpointer data) {
+    std::string text;
+    GdkRectangle place;
+    if (keyboard || !cut_text_under(w, *static_cast<CardDraw*>(data), x, y, text, place)) return FALSE;
+    if (gtk_widget_get_direction(w) == GTK_TEXT_DIR_RTL) text = isolate_ranges(text);
+    gtk_tooltip_set_text(tooltip, valid_utf8(text).c_str());
+    gtk_tooltip_set_tip_area(tooltip, &place);  // moving onto another text asks again
     return TRUE;
 }
 
@@ -331,12 +338,10 @@ gboolean on_query_tooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTo
 
 std::string cut_text_of(GtkWidget* area, int x, int y) {
     auto* d = static_cast<CardDraw*>(g_object_get_data(G_OBJECT(area), CARD_DRAW));
-    if (!d) return {};
-    PangoLayout* layout = card_text_layout(area);
-    Drawing drawing = card_drawing(*d, layout, gtk_widget_get_allocated_width(area));
-    g_object_unref(layout);
-    const Shape* s = cut_text_at(drawing, x, y);
-    return s ? s->text : std::string();
+    std::string text;
+    GdkRectangle place;
+    if (!d || !cut_text_under(area, *d, x, y, text, place)) return {};
+    return text;
 }
 
 GtkWidget* drawing_card(const probe::Card& card, const Context& ctx, HeightRule::Kind kind) {
