@@ -521,6 +521,37 @@ TEST(PciPage, DamagedFilesGiveDefaults) {
     }
 }
 
+// What one collection and one tick read: the device directory listed once,
+// no graphics driver asked (nothing below /sys/class/drm or /dev/dri, as a
+// graphics collection would), the ID database not read again; a tick reads
+// the two link files of each live row and lists nothing.
+TEST(PciPage, ReadsEachSourceOnce) {
+    Machine m(workstation() + R"(
+        /sys/class/drm/card0/device -> ../../../devices/pci0000:00/0000:00:01.0/0000:01:00.0
+        /dev/dri/card0 =
+    )");
+    probe::Page p = probe::collect_pci(-1);  // the ID database is loaded
+    fixture::OpenLog log;
+    p = probe::collect_pci(-1);
+    EXPECT_EQ(log.dirs("/sys/bus/pci/devices"), 1);
+    EXPECT_EQ(log.count_files("/sys/class/drm", ""), 0);
+    EXPECT_EQ(log.count_files("/dev/", ""), 0);
+    EXPECT_EQ(log.dirs("/sys/class/drm"), 0);
+    EXPECT_EQ(log.files("/usr/share/misc/pci.ids"), 0);
+    EXPECT_EQ(log.repeated_files("/sys/"), "");
+
+    log.clear();
+    probe::refresh_live_pci(p);
+    int live = 0;
+    for (const Card& c : p.cards)
+        for (const Row& r : c.rows) live += !r.live.empty();
+    EXPECT_EQ(live, 5);
+    EXPECT_EQ(log.count_files("/sys/", "/current_link_speed"), live);
+    EXPECT_EQ(log.count_files("/sys/", "/current_link_width"), live);
+    EXPECT_EQ(log.count_files("/", ""), 2 * live);
+    EXPECT_EQ(log.dirs("/sys/bus/pci/devices"), 0);
+}
+
 // ---- Live refresh --------------------------------------------------------------------------
 
 TEST(PciLive, RewritesTheLinkTextsInPlace) {

@@ -280,6 +280,22 @@ TEST(UsbPage, TabOnlyWithDevicesOrInsideASnap) {
     EXPECT_EQ(titles(p), (Strings{tr("tree.usb")}));
 }
 
+// The device directory is listed once per scan, whatever the number of
+// devices and interfaces; no attribute file is read twice.
+TEST(UsbPage, ListsTheDevicesOnce) {
+    Machine m(desk());
+    probe::collect_usb_page(-1);  // usb.ids parsed
+    fixture::OpenLog log;
+    EXPECT_TRUE(probe::has_usb());
+    EXPECT_EQ(log.dirs("/sys/bus/usb/devices"), 1);
+    log.clear();
+    Page p = probe::collect_usb_page(-1);
+    EXPECT_EQ(p.cards.size(), 7u);
+    EXPECT_EQ(log.dirs("/sys/bus/usb/devices"), 1);
+    EXPECT_EQ(log.repeated_files("/sys/"), "");
+    EXPECT_EQ(log.files("/usr/share/misc/usb.ids"), 0);
+}
+
 TEST(UsbPage, DamagedFilesGiveDefaults) {
     Machine m(std::string(USB_IDS) + R"(
         /sys/bus/usb/devices/usb1/idVendor = zz\n
