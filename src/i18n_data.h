@@ -6,7 +6,7 @@
 namespace i18n_data {
 
 // Number of keys; every text table has exactly this many entries.
-constexpr int KEY_COUNT = 488;
+constexpr int KEY_COUNT = 491;
 // The keys, sorted by byte-wise comparison (strcmp order), which the lookup
 // relies on.
 extern const char* const KEYS[];

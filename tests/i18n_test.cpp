@@ -36,7 +36,7 @@ struct Family {
     const char* names;
 };
 const Family FAMILIES[] = {
-    {"f", 215,
+    {"f", 217,
      "address address_sizes alignment architecture asset_tag available bank block_size "
      "bogomips boost buffers build bus_clock cache_line cache_size cached capacity carrier "
      "class cluster_id cmdline codename collisions compute_units core_id cores_per_socket "
@@ -47,10 +47,10 @@ const Family FAMILIES[] = {
      "efi_arch encode energy_pref entries error_entries family firmware firmware_type "
      "form_factor free freq_base freq_current freq_driver freq_hw_min governor gpu_freq_cur "
      "gpu_freq_levels gpu_freq_max gpu_load gtt_total health host_bridge hostname hypervisor "
-     "installed interfaces invariant_tsc io_in_flight io_time isa isa_bridge kernel "
+     "installed interfaces invariant_tsc io_in_flight io_time isa isa_bridge kernel link_broadcast "
      "link_quality local_cpus lockdown mac manufacturer master max_capacity max_child "
      "max_power max_sectors_kb media_errors mem_clock memory_bus memory_clock memory_type "
-     "microcode mmu mode model model_id module mtu nr_requests numa_nodes nvme_state "
+     "microcode mmu mode model model_id module mtu noise_level nr_requests numa_nodes nvme_state "
      "optimal_io os package_id part_number pci_address pcie_link perf_level physical_size port "
      "power_cycles power_limit_long power_limit_short power_now power_on_hours power_package "
      "power_profile power_state priority process product product_id pstate_max_perf "
@@ -75,11 +75,11 @@ const Family FAMILIES[] = {
      "active anon_pages commit_limit committed dirty hp_anon hp_free hp_rsvd hp_size hp_surp "
      "hp_total inactive kernel_stack logical_nv mapped page_tables percpu slab slab_recl "
      "slab_unrecl vmalloc_used writeback"},
-    {"msg", 24,
+    {"msg", 25,
      "click_to_unlock cstates_legend elevate_no_agent elevate_sandboxed hybrid_cores "
      "ids_missing installed_needs_root many_cpus memory_modules_none memory_modules_root needs_root no_cpufreq "
      "no_edid permissions_after permissions_intro permissions_skip permissions_what "
-     "power_needs_root select_disk smart_needs_root smart_unavailable snap_connect topo_legend "
+     "power_needs_root select_disk select_iface smart_needs_root smart_unavailable snap_connect topo_legend "
      "video_legend"},
     {"value", 21,
      "all block_device connected disconnected discrete duplex_full duplex_half file from_table "
@@ -251,14 +251,14 @@ private:
 constexpr const char* LocaleEnv::VARS[4];
 
 TEST(I18nKeys, AreTheProgramsKeysInByteOrderWithoutDuplicates) {
-    ASSERT_EQ(i18n_data::KEY_COUNT, 488);
+    ASSERT_EQ(i18n_data::KEY_COUNT, 491);
     std::vector<std::string> want;
     for (const Family& f : FAMILIES) {
         std::vector<std::string> names = split(f.names);
         EXPECT_EQ(static_cast<int>(names.size()), f.count) << f.name;
         for (const std::string& n : names) want.push_back(std::string(f.name) + "." + n);
     }
-    ASSERT_EQ(want.size(), 488u);
+    ASSERT_EQ(want.size(), 491u);
     std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
     for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
         EXPECT_EQ(want[i], i18n_data::KEYS[i]) << "entry " << i;
