@@ -77,6 +77,17 @@ private:
     bool resolve_dark() const;
     Palette palette() const;
 
+    // ---- Dialogs (dialogs*.cpp) ----
+    // Each is built anew, run modally and destroyed when it closes.
+    void action_about();
+    // Transient for `parent` (the main window, or the about dialog).
+    void action_licenses(GtkWindow* parent);
+    void action_settings();
+    void action_colors();
+    // The snap permission notice; with `only_if_missing` only when a snap
+    // interface is not connected. Outside a snap never.
+    void show_permission_notice(bool only_if_missing);
+
     // ---- Report from the window ----
     // The save dialog; the outcome goes to the status line.
     void action_save_report();
