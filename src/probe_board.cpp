@@ -1,11 +1,18 @@
+// The mainboard page's frame and its identity cards (mainboard, firmware,
+// machine, chassis) with their helpers, the chipset card, and the DMI and
+// snap helpers other pages share.
 #include "probe_board.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <sys/utsname.h>
+#include <utility>
 
+#include "hw/ids.h"
+#include "hw/root_data.h"
 #include "i18n.h"
-#include "probe.h"
 #include "util.h"
+#include "x86id.h"
 
 namespace probe {
 
@@ -62,8 +69,14 @@ bool is_placeholder(const std::string& value) {
     return false;
 }
 
+std::string dmi_text(const std::string& attr) {
+    // The kernel writes one line; whatever follows it is not the value.
+    std::string raw = util::read_file_raw("/sys/class/dmi/id/" + attr);
+    return util::trim(raw.substr(0, raw.find('\n')));
+}
+
 std::string dmi(const std::string& attr) {
-    std::string v = util::read_file("/sys/class/dmi/id/" + attr);
+    std::string v = dmi_text(attr);
     return is_placeholder(v) ? std::string() : v;
 }
 
@@ -110,8 +123,323 @@ std::string machine_line() {
     return util::trim(host);
 }
 
-// STUB until the mainboard page lands: the tab is there and empty.
-Page collect_board() { return Page(); }
-void refresh_live_board(Page&) {}
+// ---- The mainboard page ------------------------------------------------------
+
+namespace board {
+
+namespace {
+
+const std::string DMI_DIR = "/sys/class/dmi/id";
+const char SUBLINE_SEP[] = "   \u00b7   ";  // "   ·   "
+
+// The names of SMBIOS chassis types 1 to 36: a translation key, or a name
+// shown as it stands in every language.
+struct ChassisName {
+    const char* key;
+    const char* literal;
+};
+
+const ChassisName CHASSIS_NAMES[] = {
+    {"common.other", nullptr},          {"common.unknown", nullptr},      {"chassis.desktop", nullptr},
+    {"chassis.low_profile", nullptr},   {nullptr, "Pizza Box"},           {"chassis.mini_tower", nullptr},
+    {"chassis.tower", nullptr},         {"chassis.portable", nullptr},    {nullptr, "Laptop"},
+    {nullptr, "Notebook"},              {"chassis.hand_held", nullptr},   {"pciclass.docking", nullptr},
+    {nullptr, "All-in-One"},            {"chassis.sub_notebook", nullptr}, {"chassis.space_saving", nullptr},
+    {nullptr, "Lunch Box"},             {"chassis.server", nullptr},      {"chassis.expansion", nullptr},
+    {"chassis.subchassis", nullptr},    {"chassis.bus_expansion", nullptr}, {"chassis.peripheral", nullptr},
+    {nullptr, "RAID Chassis"},          {"chassis.rack", nullptr},        {"chassis.sealed", nullptr},
+    {"chassis.multi_system", nullptr},  {nullptr, "Compact PCI"},         {nullptr, "Advanced TCA"},
+    {nullptr, "Blade"},                 {"chassis.blade_enclosure", nullptr}, {nullptr, "Tablet"},
+    {"chassis.convertible", nullptr},   {"chassis.detachable", nullptr},  {nullptr, "IoT Gateway"},
+    {"chassis.embedded", nullptr},      {nullptr, "Mini PC"},             {nullptr, "Stick PC"},
+};
+static_assert(sizeof CHASSIS_NAMES / sizeof CHASSIS_NAMES[0] == 36, "chassis types 1 to 36");
+
+struct Match {
+    const char* needle;  // lower case
+    const char* name;
+};
+
+// Searched in this order in "<sys_vendor> <product_name>", lower-cased.
+const Match DMI_MATCHES[] = {
+    {"kvm", "KVM"},
+    {"qemu", "QEMU"},
+    {"vmware", "VMware"},
+    {"virtualbox", "Oracle VirtualBox"},
+    {"innotek", "Oracle VirtualBox"},
+    {"xen", "Xen"},
+    {"bochs", "Bochs"},
+    {"parallels", "Parallels"},
+    {"microsoft corporation virtual machine", "Microsoft Hyper-V"},
+    {"hyper-v", "Microsoft Hyper-V"},
+    {"apple virtualization", "Apple Virtualization"},
+    {"amazon ec2", "Amazon EC2"},
+    {"google compute engine", "Google Compute Engine"},
+};
+
+// The vendor signatures of CPUID leaf 40000000h (trimmed), exactly.
+const Match CPUID_SIGNATURES[] = {
+    {"KVMKVMKVM", "KVM"},
+    {"Linux KVM Hv", "KVM"},
+    {"TCGTCGTCGTCG", "QEMU"},
+    {"Microsoft Hv", "Microsoft Hyper-V"},
+    {"VMwareVMware", "VMware"},
+    {"XenVMMXenVMM", "Xen"},
+    {"VBoxVBoxVBox", "Oracle VirtualBox"},
+    {"lrpepyh  vr", "Parallels"},
+    {"bhyve bhyve", "bhyve"},
+    {"ACRNACRNACRN", "ACRN"},
+    {"QNXQVMBSQG", "QNX"},
+    {"Jailhouse", "Jailhouse"},
+};
+
+// An unknown signature is shown as it stands only when it is plain text.
+bool printable(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7e) return false;
+    return true;
+}
+
+std::string protected_value(const std::string& attr) {
+    const hw::RootData& d = hw::RootData::instance();
+    if (attr == "product_serial") return d.product_serial;
+    if (attr == "product_uuid") return d.product_uuid;
+    if (attr == "board_serial") return d.board_serial;
+    if (attr == "chassis_serial") return d.chassis_serial;
+    return std::string();
+}
+
+// Rows of DMI attributes: {label key, attribute}, each noting its attribute.
+void add_dmi(Card& c, std::initializer_list<std::pair<const char*, const char*>> rows) {
+    for (const auto& r : rows) add(c, tr(r.first), dmi(r.second), r.second);
+}
+
+// The chassis type as the kernel writes it (a decimal code) and its name.
+std::string chassis_type_raw() { return dmi_text("chassis_type"); }
+
+std::string chassis_name_of(const std::string& raw) { return chassis_name(util::to_i64(raw, 0)); }
+
+// The Secure Boot row of a UEFI machine, when efivarfs shows the variable.
+void add_secure_boot(Card& c) {
+    const std::string dir = "/sys/firmware/efi/efivars";
+    if (!util::is_dir(dir)) return;
+    std::vector<std::string> vars = util::list_dir(dir, "SecureBoot-");
+    if (vars.empty()) return;
+    const std::string& e = vars.front();
+    const std::string path = dir + "/" + e;
+    if (!util::readable(path)) {
+        add(c, tr("f.secure_boot"), tr("msg.needs_root"), e);
+        return;
+    }
+    // four bytes of attributes, then the variable's one data byte
+    std::string raw = util::read_file_raw(path);
+    if (raw.size() <= 4) return;
+    add(c, tr("f.secure_boot"), tr(raw[4] != 0 ? "common.yes" : "common.no"), e);
+}
+
+}  // namespace
+
+void add(Card& c, const std::string& label, const std::string& value, const std::string& note) {
+    if (!value.empty()) c.rows.emplace_back(label, value, note, false, "", "");
+}
+
+void add_protected(Card& c, const std::string& label, const std::string& attr) {
+    const std::string path = DMI_DIR + "/" + attr;
+    if (util::readable(path)) {
+        // what this process reads is all there is, even a placeholder
+        std::string v = dmi_text(attr);
+        if (!is_placeholder(v)) add(c, label, v, attr);
+        return;
+    }
+    if (hw::RootData::instance().available) {
+        // the privileged collection read the file (or the table) for us; it
+        // finds the same placeholders firmware leaves in unfilled fields
+        std::string v = util::trim(protected_value(attr));
+        if (!is_placeholder(v)) add(c, label, v, attr);
+        return;
+    }
+    if (util::path_exists(path)) c.rows.emplace_back(label, "", attr, true, "", "");
+}
+
+std::string chassis_name(int64_t type) {
+    if (type < 1 || type > 36) return std::string();
+    const ChassisName& n = CHASSIS_NAMES[type - 1];
+    return n.key ? tr(n.key) : n.literal;
+}
+
+std::string detect_virtualization() {
+    std::string hay = util::lower(dmi_text("sys_vendor")) + " " + util::lower(dmi_text("product_name"));
+    for (const Match& m : DMI_MATCHES)
+        if (hay.find(m.needle) != std::string::npos) return m.name;
+    std::string type = util::read_file("/sys/hypervisor/type");
+    if (!type.empty()) return type;
+    // Without DMI tables (a microVM, a guest that hides them) the processor
+    // still names the hypervisor it runs under.
+    const std::string& signature = cpuid::info().hypervisor;
+    for (const Match& m : CPUID_SIGNATURES)
+        if (signature == m.needle) return m.name;
+    if (printable(signature)) return signature;
+    for (const std::string& line : util::read_lines("/proc/cpuinfo"))
+        if (util::starts_with(line, "flags") && line.find(" hypervisor") != std::string::npos)
+            return tr("value.hypervisor_present");
+    return std::string();
+}
+
+std::string firmware_type() {
+    if (util::is_dir("/sys/firmware/efi")) return "UEFI";
+    // Boards booted by U-Boot, Open Firmware or a vendor loader get their
+    // description as a device tree and have no PC BIOS at all.
+    if (util::is_dir("/proc/device-tree") || util::is_dir("/sys/firmware/devicetree/base")) return "Devicetree";
+    // A PC BIOS (or a loader that boots like one) leaves DMI tables, and
+    // only x86 processors have a "flags" line. Any other machine without
+    // UEFI (an s390, a dump without its firmware files) says nothing.
+    if (util::is_dir("/sys/firmware/dmi") || util::is_dir(DMI_DIR)) return "BIOS / Legacy";
+    for (const std::string& line : util::read_lines("/proc/cpuinfo"))
+        if (util::starts_with(line, "flags")) return "BIOS / Legacy";
+    return std::string();
+}
+
+Card mainboard_card(const std::string& vendor, const std::string& name, const std::string& hint) {
+    Card c;
+    c.title = tr("sec.mainboard");
+    add(c, tr("f.manufacturer"), vendor, "board_vendor");
+    add(c, tr("f.model"), name, "board_name");
+    add_dmi(c, {{"f.version", "board_version"}, {"f.asset_tag", "board_asset_tag"}});
+    add_protected(c, tr("f.serial"), "board_serial");
+    c.hint = hint;
+    return c;
+}
+
+Card chipset_card() {
+    Card c;
+    c.title = tr("sec.chipset");
+    const std::string dir = "/sys/bus/pci/devices";
+    const hw::Ids& ids = hw::Ids::instance();
+    if (util::is_dir(dir)) {
+        struct Wanted {
+            uint32_t klass;
+            std::string label;
+        };
+        const Wanted wanted[] = {{0x0600, tr("f.host_bridge")}, {0x0601, tr("f.isa_bridge")}, {0x0c05, "SMBus"}};
+        std::vector<std::string> seen;
+        for (const std::string& d : util::list_dir(dir)) {
+            const std::string dev = dir + "/" + d;
+            uint32_t cls = util::parse_hex(util::read_file(dev + "/class"), 0) >> 8;
+            const Wanted* w = nullptr;
+            for (const Wanted& x : wanted)
+                if (x.klass == cls) w = &x;
+            if (!w) continue;
+            uint16_t vendor = static_cast<uint16_t>(util::parse_hex(util::read_file(dev + "/vendor"), 0));
+            uint16_t device = static_cast<uint16_t>(util::parse_hex(util::read_file(dev + "/device"), 0));
+            std::string name = ids.pci_device(vendor, device);
+            if (name.empty()) continue;
+            std::string vname = ids.pci_vendor(vendor);
+            std::string full = !vname.empty() && name.find(vname) == std::string::npos ? vname + " " + name : name;
+            full = util::trim(full.substr(0, full.find(';')));
+            std::string key = w->label + "|" + full;
+            bool dup = false;
+            for (const std::string& k : seen) dup = dup || k == key;
+            if (dup) continue;
+            seen.push_back(key);
+            c.rows.emplace_back(w->label, full, d, false, "", "");
+        }
+    }
+    if (c.rows.empty() && ids.pci_ids_path().empty()) c.hint = tr("msg.ids_missing");
+    return c;
+}
+
+Card firmware_card() {
+    Card c;
+    c.title = tr("sec.firmware");
+    add_dmi(c, {{"f.vendor", "bios_vendor"},
+                {"f.version", "bios_version"},
+                {"f.date", "bios_date"},
+                {"f.release", "bios_release"},
+                {"f.ec_version", "ec_firmware_release"}});
+    const std::string type = firmware_type();
+    add(c, tr("f.firmware_type"), type.empty() ? tr("common.unknown") : type,
+        type == "Devicetree" ? "/proc/device-tree" : "/sys/firmware/efi");
+    if (type == "UEFI") {
+        std::string bits = util::read_file("/sys/firmware/efi/fw_platform_size");
+        if (!bits.empty()) add(c, tr("f.efi_arch"), bits + " Bit", "fw_platform_size");
+        add_secure_boot(c);
+    }
+    add(c, tr("f.device_tree"), util::read_file("/proc/device-tree/model"), "/proc/device-tree/model");
+    return c;
+}
+
+Card machine_card() {
+    Card c;
+    c.title = tr("sec.machine");
+    add_dmi(c, {{"f.manufacturer", "sys_vendor"},
+                {"f.model", "product_name"},
+                {"f.family", "product_family"},
+                {"f.version", "product_version"},
+                {"f.sku", "product_sku"}});
+    add_protected(c, tr("f.serial"), "product_serial");
+    add_protected(c, tr("f.uuid"), "product_uuid");
+    add(c, tr("f.virtualization"), detect_virtualization(), "");
+    return c;
+}
+
+Card chassis_card() {
+    Card c;
+    c.title = tr("sec.chassis");
+    const std::string raw = chassis_type_raw();
+    const std::string name = chassis_name_of(raw);
+    add(c, tr("f.type"), name.empty() ? raw : name + " (" + raw + ")", "chassis_type");
+    add_dmi(c, {{"f.manufacturer", "chassis_vendor"},
+                {"f.version", "chassis_version"},
+                {"f.asset_tag", "chassis_asset_tag"}});
+    add_protected(c, tr("f.serial"), "chassis_serial");
+    return c;
+}
+
+}  // namespace board
+
+Page collect_board() {
+    using namespace board;
+    Page page;
+    const std::string board_vendor = dmi("board_vendor");
+    const std::string board_name = dmi("board_name");
+
+    page.headline = util::trim(board_vendor + " " + board_name);
+    if (page.headline.empty()) page.headline = machine_line();
+    if (page.headline.empty()) page.headline = tr("common.unknown");
+
+    std::vector<std::string> parts;
+    const std::string virt = detect_virtualization();
+    if (!virt.empty()) parts.push_back(std::string(tr("f.virtualization")) + ": " + virt);
+    const std::string type_raw = chassis_type_raw();
+    if (!type_raw.empty()) {
+        std::string n = chassis_name_of(type_raw);
+        if (!n.empty()) parts.push_back(n);
+    }
+    const std::string firmware = firmware_type();
+    if (!firmware.empty()) parts.push_back(firmware);
+    page.subline = util::join(parts, SUBLINE_SEP);
+
+    const bool dmi_blind = board_vendor.empty() && board_name.empty() && dmi("sys_vendor").empty() &&
+                           dmi("bios_vendor").empty();
+    const std::string dmi_hint = dmi_blind ? snap_hint("hardware-observe") : std::string();
+
+    Card cards[] = {
+        mainboard_card(board_vendor, board_name, dmi_hint),
+        chipset_card(),
+        firmware_card(),
+        machine_card(),
+        chassis_card(),
+        sensors_card(sensors::collect()),
+        thermal_card(),
+        audio_card(),
+        input_card(),
+        security_card(),
+        kernel_card(),
+    };
+    for (Card& c : cards)
+        if (!c.empty()) page.cards.push_back(std::move(c));
+    return page;
+}
 
 }  // namespace probe
