@@ -19,6 +19,10 @@
 #include "gpu.h"
 #include "hw/root_data.h"
 
+namespace sensors {
+struct Reading;
+}
+
 namespace probe {
 
 namespace topo {
@@ -164,11 +168,15 @@ struct Page {
 // page enumerates them once (gpu::collect) and hands the list to the forms
 // that take it. Likewise both processor pages are built from one snapshot of
 // the processors (topo::read_snapshot), and one tick reads each processor's
-// current frequency once for both refreshers (topo::CurFreqs). The forms
+// current frequency once for both refreshers (topo::CurFreqs). The hwmon
+// channels (sensors::collect) serve the CPU page's temperature and the
+// mainboard page's sensors: one reading per collection for both. The forms
 // without these read everything themselves.
 
 Page collect_cpu(int package);
 Page collect_cpu(int package, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters);
+Page collect_cpu(int package, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters,
+                 const std::vector<sensors::Reading>& sensors);
 void refresh_live_cpu(Page& page);
 void refresh_live_cpu(Page& page, topo::CurFreqs& freqs);
 Page collect_topology(int package);
@@ -185,6 +193,7 @@ Page collect_gpu(const std::vector<gpu::Device>& adapters, int adapter);
 void refresh_live_gpu(Page& page);
 
 Page collect_board();
+Page collect_board(const std::vector<sensors::Reading>& sensors);
 void refresh_live_board(Page& page);
 
 Page collect_memory(int index);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <sys/utsname.h>
 #include <utility>
 
@@ -70,9 +71,19 @@ bool is_placeholder(const std::string& value) {
 }
 
 std::string dmi_text(const std::string& attr) {
+    // The firmware's tables do not change while the system runs: each
+    // attribute is read once per process (once per fixture root in tests).
+    static std::map<std::string, std::string> cache;
+    static std::string cache_root;
+    if (cache_root != util::fixture_root()) {
+        cache.clear();
+        cache_root = util::fixture_root();
+    }
+    auto it = cache.find(attr);
+    if (it != cache.end()) return it->second;
     // The kernel writes one line; whatever follows it is not the value.
     std::string raw = util::read_file_raw("/sys/class/dmi/id/" + attr);
-    return util::trim(raw.substr(0, raw.find('\n')));
+    return cache[attr] = util::trim(raw.substr(0, raw.find('\n')));
 }
 
 std::string dmi(const std::string& attr) {
@@ -227,13 +238,13 @@ void add_secure_boot(Card& c) {
     std::vector<std::string> vars = util::list_dir(dir, "SecureBoot-");
     if (vars.empty()) return;
     const std::string& e = vars.front();
-    const std::string path = dir + "/" + e;
-    if (!util::readable(path)) {
+    // four bytes of attributes, then the variable's one data byte; the
+    // kernel's variable files are never empty, so nothing read means hidden
+    std::string raw = util::read_file_raw(dir + "/" + e);
+    if (raw.empty()) {
         add(c, tr("f.secure_boot"), tr("msg.needs_root"), e);
         return;
     }
-    // four bytes of attributes, then the variable's one data byte
-    std::string raw = util::read_file_raw(path);
     if (raw.size() <= 4) return;
     add(c, tr("f.secure_boot"), tr(raw[4] != 0 ? "common.yes" : "common.no"), e);
 }
@@ -245,21 +256,22 @@ void add(Card& c, const std::string& label, const std::string& value, const std:
 }
 
 void add_protected(Card& c, const std::string& label, const std::string& attr) {
-    const std::string path = DMI_DIR + "/" + attr;
-    if (util::readable(path)) {
+    std::string v = dmi_text(attr);
+    if (!v.empty()) {
         // what this process reads is all there is, even a placeholder
-        std::string v = dmi_text(attr);
         if (!is_placeholder(v)) add(c, label, v, attr);
         return;
     }
+    // Nothing read: the file is hidden from this process (the kernel makes
+    // the serial files readable by root only), or holds nothing.
     if (hw::RootData::instance().available) {
         // the privileged collection read the file (or the table) for us; it
         // finds the same placeholders firmware leaves in unfilled fields
-        std::string v = util::trim(protected_value(attr));
+        v = util::trim(protected_value(attr));
         if (!is_placeholder(v)) add(c, label, v, attr);
         return;
     }
-    if (util::path_exists(path)) c.rows.emplace_back(label, "", attr, true, "", "");
+    if (util::path_exists(DMI_DIR + "/" + attr)) c.rows.emplace_back(label, "", attr, true, "", "");
 }
 
 std::string chassis_name(int64_t type) {
@@ -349,7 +361,7 @@ Card chipset_card() {
     return c;
 }
 
-Card firmware_card() {
+Card firmware_card(const std::string& type) {
     Card c;
     c.title = tr("sec.firmware");
     add_dmi(c, {{"f.vendor", "bios_vendor"},
@@ -357,7 +369,6 @@ Card firmware_card() {
                 {"f.date", "bios_date"},
                 {"f.release", "bios_release"},
                 {"f.ec_version", "ec_firmware_release"}});
-    const std::string type = firmware_type();
     add(c, tr("f.firmware_type"), type.empty() ? tr("common.unknown") : type,
         type == "Devicetree" ? "/proc/device-tree" : "/sys/firmware/efi");
     if (type == "UEFI") {
@@ -369,7 +380,7 @@ Card firmware_card() {
     return c;
 }
 
-Card machine_card() {
+Card machine_card(const std::string& virtualization) {
     Card c;
     c.title = tr("sec.machine");
     add_dmi(c, {{"f.manufacturer", "sys_vendor"},
@@ -379,7 +390,7 @@ Card machine_card() {
                 {"f.sku", "product_sku"}});
     add_protected(c, tr("f.serial"), "product_serial");
     add_protected(c, tr("f.uuid"), "product_uuid");
-    add(c, tr("f.virtualization"), detect_virtualization(), "");
+    add(c, tr("f.virtualization"), virtualization, "");
     return c;
 }
 
@@ -398,7 +409,9 @@ Card chassis_card() {
 
 }  // namespace board
 
-Page collect_board() {
+Page collect_board() { return collect_board(sensors::collect()); }
+
+Page collect_board(const std::vector<sensors::Reading>& channels) {
     using namespace board;
     Page page;
     const std::string board_vendor = dmi("board_vendor");
@@ -427,10 +440,10 @@ Page collect_board() {
     Card cards[] = {
         mainboard_card(board_vendor, board_name, dmi_hint),
         chipset_card(),
-        firmware_card(),
-        machine_card(),
+        firmware_card(firmware),
+        machine_card(virt),
         chassis_card(),
-        sensors_card(sensors::collect()),
+        sensors_card(channels),
         thermal_card(),
         audio_card(),
         input_card(),

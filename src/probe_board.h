@@ -17,7 +17,8 @@
 namespace probe {
 
 // The first line of /sys/class/dmi/id/<attr>, trimmed; empty when missing
-// or unreadable.
+// or unreadable. Read once per process: the firmware's tables do not change
+// while the system runs.
 std::string dmi_text(const std::string& attr);
 // dmi_text, and empty for a firmware placeholder ("To Be Filled By O.E.M.",
 // "Default string" ...).
@@ -35,7 +36,7 @@ namespace board {
 void add(Card& c, const std::string& label, const std::string& value, const std::string& note);
 // The row of a DMI attribute only the administrator may read (board_serial,
 // product_serial, product_uuid, chassis_serial): the file's value when this
-// process can read it; else the privileged data's value when they were
+// process reads one; else the privileged data's value when they were
 // collected; else a locked row when the file exists. A placeholder, in the
 // file or in the privileged data, gives no row: there is nothing to unlock.
 void add_protected(Card& c, const std::string& label, const std::string& attr);
@@ -57,8 +58,8 @@ std::string firmware_type();
 
 Card mainboard_card(const std::string& vendor, const std::string& name, const std::string& hint);
 Card chipset_card();
-Card firmware_card();
-Card machine_card();
+Card firmware_card(const std::string& type);  // type: firmware_type()
+Card machine_card(const std::string& virtualization);  // detect_virtualization()
 Card chassis_card();
 Card sensors_card(const std::vector<sensors::Reading>& readings);
 Card thermal_card();

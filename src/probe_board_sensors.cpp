@@ -143,15 +143,21 @@ void refresh_live_board(Page& page) {
 
     // The channels are read from the refresher's own list, collected again
     // whenever the hwmon devices changed (a chip plugged in, removed or
-    // renumbered), so that every row is fed by the file it names.
-    static SensorCache cache;
-    std::string devices = sensors::devices_signature();
-    if (cache.readings.empty() || devices != cache.devices)
-        cache.collect(std::move(devices));
-    else
-        sensors::refresh(cache.readings);
-
+    // renumbered), so that every row is fed by the file it names. A page
+    // without sensor rows has nothing to read them for.
     const size_t sensor_prefix = sizeof SENSOR_KEY - 1, thermal_prefix = sizeof THERMAL_KEY - 1;
+    bool sensor_rows = false;
+    for (const Card& card : page.cards)
+        for (const Row& row : card.rows) sensor_rows = sensor_rows || row.live.compare(0, sensor_prefix, SENSOR_KEY) == 0;
+    static SensorCache cache;
+    if (sensor_rows) {
+        std::string devices = sensors::devices_signature();
+        if (cache.readings.empty() || devices != cache.devices)
+            cache.collect(std::move(devices));
+        else
+            sensors::refresh(cache.readings);
+    }
+
     for (Card& card : page.cards) {
         for (Row& row : card.rows) {
             if (row.live.empty()) continue;

@@ -11,6 +11,7 @@
 #include "gpu.h"
 #include "i18n.h"
 #include "probe_cpu_power.h"
+#include "sensors.h"
 #include "util.h"
 
 namespace probe {
@@ -241,6 +242,11 @@ CollectedIgpu& collected_igpu() {
 Page collect_cpu(int socket) { return collect_cpu(socket, topo::read_snapshot(), gpu::collect()); }
 
 Page collect_cpu(int socket, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters) {
+    return collect_cpu(socket, snapshot, adapters, sensors::collect());
+}
+
+Page collect_cpu(int socket, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters,
+                 const std::vector<sensors::Reading>& sensors) {
     Page page;
     Build b(snapshot);
     std::vector<CpuInfoBlock> blocks = cpu::read_cpuinfo();
@@ -286,7 +292,7 @@ Page collect_cpu(int socket, const topo::Snapshot& snapshot, const std::vector<g
     uint64_t peak = 0;
     for (int32_t c : t.online) peak = std::max(peak, b.freq_of(c).cur_khz);
     if (peak) stat("f.freq_current", util::fmt_khz(peak), "", "stat.freq");
-    b.temperature_c = cpu_temperature(&b.temperature_label);
+    b.temperature_c = cpu_temperature(sensors, &b.temperature_label);
     if (b.temperature_c > -300) stat("f.temperature", util::fmt_double(b.temperature_c, 0), "\u00b0C", "stat.temp");
     stat("monitor.cpu", "\u2026", "", "stat.load");
 

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "sensors.h"
 #include "util.h"
@@ -51,34 +53,90 @@ bool counter(const std::string& text, uint64_t& v) {
 
 }  // namespace
 
+namespace {
+
+// One temperature channel of a processor's chip.
+struct Channel {
+    int number;         // N of tempN_input
+    double value;       // °C
+    std::string label;  // tempN_label; may be empty
+};
+
+// The chip's temperature by the rule of cpu_temperature; false without a channel.
+bool chip_temperature(const std::string& name, const std::vector<Channel>& channels, double& out,
+                      std::string& label_out) {
+    // AMD's Tctl is a control value that carries an offset on some models;
+    // k10temp (temp2) and zenpower (temp1) then give the real die
+    // temperature as Tdie beside it, and Tctl is passed over.
+    int tdie = name == "k10temp" ? 2 : name == "zenpower" ? 1 : 0;
+    bool skip_tctl = false;
+    for (const Channel& c : channels) skip_tctl = skip_tctl || (c.number == tdie && c.label == "Tdie");
+    double best = -300;
+    for (const Channel& c : channels) {
+        if (c.number < 1 || c.number > TEMP_CHANNELS || c.value <= best) continue;
+        if (skip_tctl && c.label == "Tctl") continue;
+        best = c.value;
+        label_out = c.label.empty() ? name : c.label;
+    }
+    out = best;
+    return best > -300;
+}
+
+// N of a path ending in "/tempN_input"; 0 for any other.
+int temp_number(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string f = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!util::starts_with(f, "temp") || !util::ends_with(f, "_input")) return 0;
+    std::string n = f.substr(4, f.size() - 10);
+    return util::all_digits(n) && n.size() <= 3 ? std::stoi(n) : 0;
+}
+
+}  // namespace
+
 double cpu_temperature(std::string* label_out) {
     const std::string hwmon = "/sys/class/hwmon";
     for (const std::string& entry : util::list_dir(hwmon, "hwmon")) {
         std::string dir = hwmon + "/" + entry;
         std::string name = util::read_file(dir + "/name");
         if (!is_cpu_sensor(name)) continue;
-        // AMD's Tctl is a control value that carries an offset on some
-        // models; k10temp (temp2) and zenpower (temp1) then give the real
-        // die temperature as Tdie beside it, and Tctl is passed over. That
-        // channel's label, read here, serves the loop below as well.
-        int tdie = name == "k10temp" ? 2 : name == "zenpower" ? 1 : 0;
-        std::string tdie_label = tdie ? util::read_file(dir + "/temp" + std::to_string(tdie) + "_label") : "";
-        bool skip_tctl = tdie_label == "Tdie";
-        double best = -300;
-        std::string label;
+        std::vector<Channel> channels;
         for (int j = 1; j <= TEMP_CHANNELS; ++j) {
             std::string base = dir + "/temp" + std::to_string(j);
             double v = 0;
             if (!sensors::parse_value(sensors::Kind::Temperature, util::read_file(base + "_input"), v)) continue;
-            if (v <= best) continue;
-            std::string l = j == tdie ? tdie_label : util::read_file(base + "_label");
-            if (skip_tctl && l == "Tctl") continue;
-            best = v;
-            label = l.empty() ? name : l;
+            channels.push_back({j, v, util::read_file(base + "_label")});
         }
-        if (best > -300) {
+        double t = -300;
+        std::string label;
+        if (chip_temperature(name, channels, t, label)) {
             if (label_out) *label_out = label;
-            return best;
+            return t;
+        }
+    }
+    return -300;
+}
+
+double cpu_temperature(const std::vector<sensors::Reading>& readings, std::string* label_out) {
+    // the readings of one chip share its directory; chips in hwmon order
+    std::vector<std::string> dirs;
+    for (const sensors::Reading& r : readings) {
+        std::string dir = r.path.substr(0, r.path.rfind('/'));
+        if (is_cpu_sensor(r.chip) && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
+    std::sort(dirs.begin(), dirs.end(), util::natural_less);
+    for (const std::string& dir : dirs) {
+        std::string name;
+        std::vector<Channel> channels;
+        for (const sensors::Reading& r : readings) {
+            if (r.kind != sensors::Kind::Temperature || r.path.compare(0, dir.size() + 1, dir + "/") != 0) continue;
+            name = r.chip;
+            if (int n = temp_number(r.path)) channels.push_back({n, r.value, r.label});
+        }
+        double t = -300;
+        std::string label;
+        if (chip_temperature(name, channels, t, label)) {
+            if (label_out) *label_out = label;
+            return t;
         }
     }
     return -300;

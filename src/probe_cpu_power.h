@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "sensors.h"
 
 namespace probe {
 
@@ -14,6 +17,8 @@ namespace probe {
 // chosen channel's label (the chip name when it has none) goes to
 // `label_out` when that is not null and a temperature was found.
 double cpu_temperature(std::string* label_out);
+// The same from the channels sensors::collect() gave (no file is read).
+double cpu_temperature(const std::vector<sensors::Reading>& readings, std::string* label_out);
 
 // The package's energy counter and the power measured from it.
 struct RaplState {

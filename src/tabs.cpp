@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "probe_topology.h"
+#include "sensors.h"
 #include "util.h"
 
 namespace tabs {
@@ -56,13 +57,17 @@ probe::Page collect(Id id, int selection) {
 Present collect_all(const Pages& pages, const Selections& selections) {
     Present present{};
     // one enumeration of the graphics adapters for every page that shows
-    // them, and one read of the processors' files for both processor pages
+    // them, one read of the processors' files for both processor pages, and
+    // one of the hwmon channels for the CPU and the mainboard page
     const std::vector<gpu::Device> adapters = gpu::collect();
     const probe::topo::Snapshot cpus = probe::topo::read_snapshot();
+    const std::vector<sensors::Reading> channels = sensors::collect();
     for (Id id : FIXED) {
         int i = static_cast<int>(id);
         if (id == Id::Cpu)
-            *pages[i] = probe::collect_cpu(selections[i], cpus, adapters);
+            *pages[i] = probe::collect_cpu(selections[i], cpus, adapters, channels);
+        else if (id == Id::Board)
+            *pages[i] = probe::collect_board(channels);
         else if (id == Id::Topo)
             *pages[i] = probe::collect_topology(selections[i], cpus);
         else

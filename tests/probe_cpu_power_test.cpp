@@ -6,6 +6,7 @@
 
 #include "fixture_kit.h"
 #include "probe_cpu_power.h"
+#include "sensors.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ TEST(CpuTemperature, Cases) {
         EXPECT_DOUBLE_EQ(probe::cpu_temperature(&label), c.want);
         EXPECT_EQ(label, c.label);
         EXPECT_DOUBLE_EQ(probe::cpu_temperature(nullptr), c.want);
+        // the same from the channels a page collection read once for all pages
+        std::string from_list = "untouched";
+        EXPECT_DOUBLE_EQ(probe::cpu_temperature(sensors::collect(), &from_list), c.want);
+        EXPECT_EQ(from_list, c.label);
     }
     fixture::Tree empty("/sys/\n");
     fixture::Root r(empty.root());
