@@ -170,8 +170,21 @@ struct Page {
 // the processors (topo::read_snapshot), and one tick reads each processor's
 // current frequency once for both refreshers (topo::CurFreqs). The hwmon
 // channels (sensors::collect) serve the CPU page's temperature and the
-// mainboard page's sensors: one reading per collection for both. The forms
-// without these read everything themselves.
+// mainboard page's sensors, the PCI functions' ids (pci_functions) the PCI
+// page and the mainboard page's chipset: one reading per collection for
+// both. The forms without these read everything themselves.
+
+// The identity of one PCI function, which the PCI page and the mainboard
+// page's chipset card both need: one reading per collection for both.
+struct PciFunction {
+    std::string address;      // directory name under /sys/bus/pci/devices
+    uint32_t class_code = 0;  // base class, subclass, programming interface (24 bits)
+    uint16_t vendor = 0;
+    uint16_t device = 0;
+};
+// Every function under /sys/bus/pci/devices, in the listing's natural order;
+// unreadable ids are 0.
+std::vector<PciFunction> pci_functions();
 
 Page collect_cpu(int package);
 Page collect_cpu(int package, const topo::Snapshot& snapshot, const std::vector<gpu::Device>& adapters);
@@ -193,7 +206,7 @@ Page collect_gpu(const std::vector<gpu::Device>& adapters, int adapter);
 void refresh_live_gpu(Page& page);
 
 Page collect_board();
-Page collect_board(const std::vector<sensors::Reading>& sensors);
+Page collect_board(const std::vector<sensors::Reading>& sensors, const std::vector<PciFunction>& pci);
 void refresh_live_board(Page& page);
 
 Page collect_memory(int index);
@@ -205,6 +218,7 @@ void refresh_live_disk(Page& page);
 
 bool has_pci();
 Page collect_pci(int base_class);
+Page collect_pci(int base_class, const std::vector<PciFunction>& functions);
 void refresh_live_pci(Page& page);
 
 bool has_usb();

@@ -3,6 +3,7 @@
 // snap helpers other pages share.
 #include "probe_board.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
@@ -323,39 +324,32 @@ Card mainboard_card(const std::string& vendor, const std::string& name, const st
     return c;
 }
 
-Card chipset_card() {
+Card chipset_card(const std::vector<PciFunction>& functions) {
     Card c;
     c.title = tr("sec.chipset");
-    const std::string dir = "/sys/bus/pci/devices";
     const hw::Ids& ids = hw::Ids::instance();
-    if (util::is_dir(dir)) {
-        struct Wanted {
-            uint32_t klass;
-            std::string label;
-        };
-        const Wanted wanted[] = {{0x0600, tr("f.host_bridge")}, {0x0601, tr("f.isa_bridge")}, {0x0c05, "SMBus"}};
-        std::vector<std::string> seen;
-        for (const std::string& d : util::list_dir(dir)) {
-            const std::string dev = dir + "/" + d;
-            uint32_t cls = util::parse_hex(util::read_file(dev + "/class"), 0) >> 8;
-            const Wanted* w = nullptr;
-            for (const Wanted& x : wanted)
-                if (x.klass == cls) w = &x;
-            if (!w) continue;
-            uint16_t vendor = static_cast<uint16_t>(util::parse_hex(util::read_file(dev + "/vendor"), 0));
-            uint16_t device = static_cast<uint16_t>(util::parse_hex(util::read_file(dev + "/device"), 0));
-            std::string name = ids.pci_device(vendor, device);
-            if (name.empty()) continue;
-            std::string vname = ids.pci_vendor(vendor);
-            std::string full = !vname.empty() && name.find(vname) == std::string::npos ? vname + " " + name : name;
-            full = util::trim(full.substr(0, full.find(';')));
-            std::string key = w->label + "|" + full;
-            bool dup = false;
-            for (const std::string& k : seen) dup = dup || k == key;
-            if (dup) continue;
-            seen.push_back(key);
-            c.rows.emplace_back(w->label, full, d, false, "", "");
-        }
+    struct Wanted {
+        uint32_t klass;
+        std::string label;
+    };
+    const Wanted wanted[] = {{0x0600, tr("f.host_bridge")}, {0x0601, tr("f.isa_bridge")}, {0x0c05, "SMBus"}};
+    std::vector<std::string> seen;
+    for (const PciFunction& f : functions) {
+        // the programming interface never matters
+        const uint32_t cls = f.class_code >> 8;
+        const Wanted* w = nullptr;
+        for (const Wanted& x : wanted)
+            if (x.klass == cls) w = &x;
+        if (!w) continue;
+        std::string name = ids.pci_device(f.vendor, f.device);
+        if (name.empty()) continue;
+        std::string vname = ids.pci_vendor(f.vendor);
+        std::string full = !vname.empty() && name.find(vname) == std::string::npos ? vname + " " + name : name;
+        full = util::trim(full.substr(0, full.find(';')));
+        std::string key = w->label + "|" + full;
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        c.rows.emplace_back(w->label, full, f.address, false, "", "");
     }
     if (c.rows.empty() && ids.pci_ids_path().empty()) c.hint = tr("msg.ids_missing");
     return c;
@@ -409,9 +403,9 @@ Card chassis_card() {
 
 }  // namespace board
 
-Page collect_board() { return collect_board(sensors::collect()); }
+Page collect_board() { return collect_board(sensors::collect(), pci_functions()); }
 
-Page collect_board(const std::vector<sensors::Reading>& channels) {
+Page collect_board(const std::vector<sensors::Reading>& channels, const std::vector<PciFunction>& pci) {
     using namespace board;
     Page page;
     const std::string board_vendor = dmi("board_vendor");
@@ -439,7 +433,7 @@ Page collect_board(const std::vector<sensors::Reading>& channels) {
 
     Card cards[] = {
         mainboard_card(board_vendor, board_name, dmi_hint),
-        chipset_card(),
+        chipset_card(pci),
         firmware_card(firmware),
         machine_card(virt),
         chassis_card(),

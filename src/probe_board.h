@@ -57,7 +57,7 @@ std::string firmware_type();
 // ---- Cards, in page order (each may come back empty) ----
 
 Card mainboard_card(const std::string& vendor, const std::string& name, const std::string& hint);
-Card chipset_card();
+Card chipset_card(const std::vector<PciFunction>& functions);  // pci_functions()
 Card firmware_card(const std::string& type);  // type: firmware_type()
 Card machine_card(const std::string& virtualization);  // detect_virtualization()
 Card chassis_card();

@@ -62,24 +62,24 @@ struct Channel {
     std::string label;  // tempN_label; may be empty
 };
 
-// The chip's temperature by the rule of cpu_temperature; false without a channel.
-bool chip_temperature(const std::string& name, const std::vector<Channel>& channels, double& out,
-                      std::string& label_out) {
+// The chip's temperature by the rule of cpu_temperature (its label to
+// `label_out` when not null); -300 without a channel.
+double chip_temperature(const std::string& name, const std::vector<Channel>& channels, std::string* label_out) {
     // AMD's Tctl is a control value that carries an offset on some models;
     // k10temp (temp2) and zenpower (temp1) then give the real die
     // temperature as Tdie beside it, and Tctl is passed over.
     int tdie = name == "k10temp" ? 2 : name == "zenpower" ? 1 : 0;
     bool skip_tctl = false;
     for (const Channel& c : channels) skip_tctl = skip_tctl || (c.number == tdie && c.label == "Tdie");
-    double best = -300;
+    const Channel* best = nullptr;
     for (const Channel& c : channels) {
-        if (c.number < 1 || c.number > TEMP_CHANNELS || c.value <= best) continue;
+        if (c.number < 1 || c.number > TEMP_CHANNELS || (best && c.value <= best->value)) continue;
         if (skip_tctl && c.label == "Tctl") continue;
-        best = c.value;
-        label_out = c.label.empty() ? name : c.label;
+        best = &c;
     }
-    out = best;
-    return best > -300;
+    if (!best) return -300;
+    if (label_out) *label_out = best->label.empty() ? name : best->label;
+    return best->value;
 }
 
 // N of a path ending in "/tempN_input"; 0 for any other.
@@ -106,12 +106,8 @@ double cpu_temperature(std::string* label_out) {
             if (!sensors::parse_value(sensors::Kind::Temperature, util::read_file(base + "_input"), v)) continue;
             channels.push_back({j, v, util::read_file(base + "_label")});
         }
-        double t = -300;
-        std::string label;
-        if (chip_temperature(name, channels, t, label)) {
-            if (label_out) *label_out = label;
-            return t;
-        }
+        double t = chip_temperature(name, channels, label_out);
+        if (t > -300) return t;
     }
     return -300;
 }
@@ -132,12 +128,8 @@ double cpu_temperature(const std::vector<sensors::Reading>& readings, std::strin
             name = r.chip;
             if (int n = temp_number(r.path)) channels.push_back({n, r.value, r.label});
         }
-        double t = -300;
-        std::string label;
-        if (chip_temperature(name, channels, t, label)) {
-            if (label_out) *label_out = label;
-            return t;
-        }
+        double t = chip_temperature(name, channels, label_out);
+        if (t > -300) return t;
     }
     return -300;
 }

@@ -181,14 +181,14 @@ std::string read_attached(const std::string& dir) {
     return std::string();
 }
 
-Dev read_device(const std::string& address, const hw::Ids& ids) {
+Dev read_device(const PciFunction& f, const hw::Ids& ids) {
     Dev d;
-    d.address = address;
-    d.dir = PCI_DEVICES + "/" + address;
+    d.address = f.address;
+    d.dir = PCI_DEVICES + "/" + f.address;
     const std::string& dir = d.dir;
-    d.class_code = read_hex(dir + "/class") & 0xFFFFFFu;
-    d.vendor = static_cast<uint16_t>(read_hex(dir + "/vendor"));
-    d.device = static_cast<uint16_t>(read_hex(dir + "/device"));
+    d.class_code = f.class_code;
+    d.vendor = f.vendor;
+    d.device = f.device;
     d.driver = util::read_link_base(dir + "/driver");
     d.vendor_name = ids.pci_vendor(d.vendor);
     d.name = ids.pci_device(d.vendor, d.device);
@@ -243,11 +243,11 @@ Dev read_device(const std::string& address, const hw::Ids& ids) {
 }
 
 // Every function, in the order of the directory listing.
-std::vector<Dev> collect_devices(const std::vector<std::string>& entries) {
+std::vector<Dev> collect_devices(const std::vector<PciFunction>& functions) {
     const hw::Ids& ids = hw::Ids::instance();
     std::vector<Dev> out;
-    out.reserve(entries.size());
-    for (const std::string& e : entries) out.push_back(read_device(e, ids));
+    out.reserve(functions.size());
+    for (const PciFunction& f : functions) out.push_back(read_device(f, ids));
     return out;
 }
 
@@ -471,9 +471,25 @@ bool has_pci() {
     return !util::list_dir(PCI_DEVICES).empty() || !snap_hint("hardware-observe").empty();
 }
 
-Page collect_pci(int filter) {
+std::vector<PciFunction> pci_functions() {
+    std::vector<PciFunction> out;
+    for (const std::string& e : util::list_dir(PCI_DEVICES)) {
+        const std::string dir = PCI_DEVICES + "/" + e;
+        PciFunction f;
+        f.address = e;
+        f.class_code = read_hex(dir + "/class") & 0xFFFFFFu;
+        f.vendor = static_cast<uint16_t>(read_hex(dir + "/vendor"));
+        f.device = static_cast<uint16_t>(read_hex(dir + "/device"));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+Page collect_pci(int filter) { return collect_pci(filter, pci_functions()); }
+
+Page collect_pci(int filter, const std::vector<PciFunction>& functions) {
     if (!util::is_dir(PCI_DEVICES)) return Page();
-    const std::vector<Dev> devices = collect_devices(util::list_dir(PCI_DEVICES));
+    const std::vector<Dev> devices = collect_devices(functions);
     if (devices.empty()) return snap_hint_page(tr("tree.pci"), "hardware-observe");
     Page page;
 

@@ -57,17 +57,19 @@ probe::Page collect(Id id, int selection) {
 Present collect_all(const Pages& pages, const Selections& selections) {
     Present present{};
     // one enumeration of the graphics adapters for every page that shows
-    // them, one read of the processors' files for both processor pages, and
-    // one of the hwmon channels for the CPU and the mainboard page
+    // them, one read of the processors' files for both processor pages, one
+    // of the hwmon channels for the CPU and the mainboard page, and one of
+    // the PCI functions' ids for the mainboard and the PCI page
     const std::vector<gpu::Device> adapters = gpu::collect();
     const probe::topo::Snapshot cpus = probe::topo::read_snapshot();
     const std::vector<sensors::Reading> channels = sensors::collect();
+    const std::vector<probe::PciFunction> pci = probe::pci_functions();
     for (Id id : FIXED) {
         int i = static_cast<int>(id);
         if (id == Id::Cpu)
             *pages[i] = probe::collect_cpu(selections[i], cpus, adapters, channels);
         else if (id == Id::Board)
-            *pages[i] = probe::collect_board(channels);
+            *pages[i] = probe::collect_board(channels, pci);
         else if (id == Id::Topo)
             *pages[i] = probe::collect_topology(selections[i], cpus);
         else
@@ -82,7 +84,8 @@ Present collect_all(const Pages& pages, const Selections& selections) {
             continue;
         }
         present[i] = has(id);
-        if (present[i]) *pages[i] = collect(id, selections[i]);
+        if (!present[i]) continue;
+        *pages[i] = id == Id::Pci ? probe::collect_pci(selections[i], pci) : collect(id, selections[i]);
     }
     return present;
 }
