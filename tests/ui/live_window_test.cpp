@@ -112,14 +112,15 @@ TEST(LiveWindow, TheCoresCardAndTheDiagramRepaintWithNewLoadsOnly) {
         ASSERT_NE(area, nullptr);
         // Into view: the part that shows is what is compared.
         int x = 0, y = 0;
-        gtk_widget_translate_coordinates(area, uikit::page_box_of(GTK_WIDGET(w.scrolled(c.tab))), 0, 0, &x, &y);
+        gtk_widget_translate_coordinates(area, page_box_of(GTK_WIDGET(w.scrolled(c.tab))), 0, 0, &x, &y);
         gtk_adjustment_set_value(gtk_scrolled_window_get_vadjustment(w.scrolled(c.tab)), std::max(0, y - 40));
         settle();
         const GdkRectangle part = visible_part(area);
         ASSERT_GT(part.height, 40);
 
+        // The same shares twice: the first picture is of settled values.
         w.tick(loads(0.1));
-        w.tick(loads(0.1));  // two samples of the same shares: the loads of the second
+        w.tick(loads(0.1));
         Picture first(on_screen(area, part));
         expect_current(area);
 
