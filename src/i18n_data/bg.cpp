@@ -287,7 +287,7 @@ const char* const VALUES_bg[] = {
     /* ff.proprietary_card */ "Нестандартна карта",
     /* ff.row_of_chips */ "Ред чипове",
     /* language.auto */ "Според системата",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella е продукт на Tannfeld Software. Той използва следните свободни компоненти, които някои формати на пакети доставят заедно с него:",
     /* licenses.others */ "Останалите компоненти (%d) са под лицензи MIT, BSD и подобни; текстовете на лицензите им се разпространяват с пакета.",
     /* licenses.texts_at */ "Пълните текстове на лицензите са в %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

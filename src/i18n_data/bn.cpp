@@ -287,7 +287,7 @@ const char* const VALUES_bn[] = {
     /* ff.proprietary_card */ "মালিকানাধীন কার্ড",
     /* ff.row_of_chips */ "চিপের সারি",
     /* language.auto */ "সিস্টেম অনুসরণ",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella হলো Tannfeld Software-এর একটি পণ্য। এটি নিচের মুক্ত উপাদানগুলো ব্যবহার করে, যেগুলো কিছু প্যাকেজ ফরম্যাট এর সঙ্গে সরবরাহ করে:",
     /* licenses.others */ "আরও %dটি উপাদান MIT, BSD ও অনুরূপ লাইসেন্সের অধীন; সেগুলোর লাইসেন্সের পাঠ প্যাকেজের সাথে দেওয়া হয়।",
     /* licenses.texts_at */ "সম্পূর্ণ লাইসেন্সের পাঠ %s-এ রয়েছে।",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

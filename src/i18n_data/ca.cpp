@@ -287,7 +287,7 @@ const char* const VALUES_ca[] = {
     /* ff.proprietary_card */ "Targeta propietària",
     /* ff.row_of_chips */ "Fila de xips",
     /* language.auto */ "Segons el sistema",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella és un producte de Tannfeld Software. Utilitza els components lliures següents, que alguns formats de paquet distribueixen juntament amb el programa:",
     /* licenses.others */ "Uns altres %d components tenen llicències MIT, BSD i similars; els textos de les llicències s’inclouen al paquet.",
     /* licenses.texts_at */ "Els textos complets de les llicències són a %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

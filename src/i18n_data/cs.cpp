@@ -287,7 +287,7 @@ const char* const VALUES_cs[] = {
     /* ff.proprietary_card */ "Proprietární karta",
     /* ff.row_of_chips */ "Řada čipů",
     /* language.auto */ "Podle systému",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella je produkt společnosti Tannfeld Software. Používá následující svobodné komponenty, které některé formáty balíčků dodávají spolu s ním:",
     /* licenses.others */ "Ostatní komponenty (%d) jsou pod licencemi MIT, BSD a podobnými; jejich licenční texty jsou součástí balíčku.",
     /* licenses.texts_at */ "Úplná znění licencí jsou v %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_da[] = {
     /* ff.proprietary_card */ "Proprietært kort",
     /* ff.row_of_chips */ "Række af chips",
     /* language.auto */ "Følg systemet",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella er et produkt fra Tannfeld Software. Det bruger følgende frie komponenter, som nogle pakkeformater leverer sammen med det:",
     /* licenses.others */ "Yderligere %d komponenter er under MIT-, BSD- og lignende licenser; deres licenstekster følger med pakken.",
     /* licenses.texts_at */ "De fulde licenstekster findes i %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_de[] = {
     /* ff.proprietary_card */ "Proprietäre Karte",
     /* ff.row_of_chips */ "Chipreihe",
     /* language.auto */ "Systemvorgabe",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella ist ein Produkt von Tannfeld Software. Es verwendet die folgenden freien Komponenten, die manche Paketformate mitliefern:",
     /* licenses.others */ "Weitere %d Komponenten stehen unter MIT-, BSD- und ähnlichen Lizenzen; ihre Lizenztexte liegen dem Paket bei.",
     /* licenses.texts_at */ "Die vollständigen Lizenztexte befinden sich in %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_el[] = {
     /* ff.proprietary_card */ "Ιδιόκτητη κάρτα",
     /* ff.row_of_chips */ "Σειρά τσιπ",
     /* language.auto */ "Όπως το σύστημα",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Το Corvella είναι προϊόν της Tannfeld Software. Χρησιμοποιεί τα ακόλουθα ελεύθερα στοιχεία, τα οποία ορισμένες μορφές πακέτων διανέμουν μαζί του:",
     /* licenses.others */ "Άλλα %d στοιχεία διατίθενται με άδειες MIT, BSD και παρόμοιες· τα κείμενα των αδειών τους συνοδεύουν το πακέτο.",
     /* licenses.texts_at */ "Τα πλήρη κείμενα των αδειών χρήσης βρίσκονται στο %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_en[] = {
     /* ff.proprietary_card */ "Proprietary card",
     /* ff.row_of_chips */ "Row of chips",
     /* language.auto */ "Follow system",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella is a product of Tannfeld Software. It uses the following free components, which some package formats ship along with it:",
     /* licenses.others */ "Another %d components are under MIT, BSD and similar licenses; their license texts ship with the package.",
     /* licenses.texts_at */ "The full license texts are in %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

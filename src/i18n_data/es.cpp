@@ -287,7 +287,7 @@ const char* const VALUES_es[] = {
     /* ff.proprietary_card */ "Tarjeta propietaria",
     /* ff.row_of_chips */ "Fila de chips",
     /* language.auto */ "Según el sistema",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella es un producto de Tannfeld Software. Utiliza los siguientes componentes libres, que algunos formatos de paquete incluyen junto con el programa:",
     /* licenses.others */ "Otros %d componentes están bajo licencias MIT, BSD y similares; sus textos de licencia se incluyen en el paquete.",
     /* licenses.texts_at */ "Los textos completos de las licencias están en %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

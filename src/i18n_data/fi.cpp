@@ -287,7 +287,7 @@ const char* const VALUES_fi[] = {
     /* ff.proprietary_card */ "Valmistajakohtainen kortti",
     /* ff.row_of_chips */ "Piiririvi",
     /* language.auto */ "Järjestelmän mukaan",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella on Tannfeld Softwaren tuote. Se käyttää seuraavia vapaita komponentteja, jotka osa pakettimuodoista toimittaa sen mukana:",
     /* licenses.others */ "Lisäksi %d komponenttia käyttää MIT-, BSD- tai vastaavaa lisenssiä; niiden lisenssitekstit toimitetaan paketin mukana.",
     /* licenses.texts_at */ "Täydelliset lisenssitekstit ovat sijainnissa %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

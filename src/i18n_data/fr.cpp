@@ -287,7 +287,7 @@ const char* const VALUES_fr[] = {
     /* ff.proprietary_card */ "Carte propriétaire",
     /* ff.row_of_chips */ "Rangée de puces",
     /* language.auto */ "Suivre le système",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella est un produit de Tannfeld Software. Il utilise les composants libres suivants, que certains formats de paquet fournissent avec lui :",
     /* licenses.others */ "%d autres composants sont sous licences MIT, BSD et similaires ; leurs textes de licence sont fournis avec le paquet.",
     /* licenses.texts_at */ "Les textes complets des licences se trouvent dans %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

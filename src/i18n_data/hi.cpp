@@ -287,7 +287,7 @@ const char* const VALUES_hi[] = {
     /* ff.proprietary_card */ "मालिकाना कार्ड",
     /* ff.row_of_chips */ "चिप्स की पंक्ति",
     /* language.auto */ "सिस्टम के अनुसार",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella, Tannfeld Software का एक उत्पाद है। यह निम्नलिखित मुक्त घटकों का उपयोग करता है, जिन्हें कुछ पैकेज फ़ॉर्मैट इसके साथ उपलब्ध कराते हैं:",
     /* licenses.others */ "अन्य %d घटक MIT, BSD और इसी तरह के लाइसेंसों के अंतर्गत हैं; उनके लाइसेंस पाठ पैकेज के साथ आते हैं।",
     /* licenses.texts_at */ "पूर्ण लाइसेंस पाठ %s में हैं।",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

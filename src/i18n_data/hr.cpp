@@ -287,7 +287,7 @@ const char* const VALUES_hr[] = {
     /* ff.proprietary_card */ "Vlasnička kartica",
     /* ff.row_of_chips */ "Niz čipova",
     /* language.auto */ "Prema sustavu",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella je proizvod tvrtke Tannfeld Software. Koristi sljedeće slobodne komponente koje neki formati paketa isporučuju zajedno s njim:",
     /* licenses.others */ "Ostale komponente (njih %d) koriste licence MIT, BSD i slične; tekstovi tih licenci isporučuju se s paketom.",
     /* licenses.texts_at */ "Potpuni tekstovi licenci nalaze se u %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_hu[] = {
     /* ff.proprietary_card */ "Gyártóspecifikus kártya",
     /* ff.row_of_chips */ "Chipsor",
     /* language.auto */ "Rendszer szerint",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "A Corvella a Tannfeld Software terméke. A következő szabad összetevőket használja, amelyeket egyes csomagformátumok vele együtt szállítanak:",
     /* licenses.others */ "További %d összetevő MIT, BSD és hasonló licencek alatt áll; licencszövegeik a csomag részei.",
     /* licenses.texts_at */ "A licencek teljes szövege itt található: %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

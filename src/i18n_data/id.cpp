@@ -287,7 +287,7 @@ const char* const VALUES_id[] = {
     /* ff.proprietary_card */ "Kartu eksklusif",
     /* ff.row_of_chips */ "Deretan chip",
     /* language.auto */ "Ikuti sistem",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella adalah produk Tannfeld Software. Program ini menggunakan komponen bebas berikut, yang disertakan bersamanya oleh beberapa format paket:",
     /* licenses.others */ "%d komponen lainnya berlisensi MIT, BSD, dan sejenisnya; teks lisensinya disertakan dalam paket.",
     /* licenses.texts_at */ "Teks lisensi lengkap ada di %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

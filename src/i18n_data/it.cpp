@@ -287,7 +287,7 @@ const char* const VALUES_it[] = {
     /* ff.proprietary_card */ "Scheda proprietaria",
     /* ff.row_of_chips */ "Fila di chip",
     /* language.auto */ "Come il sistema",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella è un prodotto di Tannfeld Software. Utilizza i seguenti componenti liberi, che alcuni formati di pacchetto distribuiscono insieme al programma:",
     /* licenses.others */ "Altri %d componenti sono distribuiti con licenze MIT, BSD e simili; i relativi testi di licenza sono inclusi nel pacchetto.",
     /* licenses.texts_at */ "I testi completi delle licenze si trovano in %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

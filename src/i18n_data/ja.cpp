@@ -287,7 +287,7 @@ const char* const VALUES_ja[] = {
     /* ff.proprietary_card */ "独自仕様カード",
     /* ff.row_of_chips */ "チップ列",
     /* language.auto */ "システムに従う",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella は Tannfeld Software の製品です。次のフリーなコンポーネントを使用しており、一部のパッケージ形式ではこれらが同梱されています：",
     /* licenses.others */ "その他 %d 個のコンポーネントは MIT、BSD などのライセンスで提供されています。ライセンス文はパッケージに同梱されています。",
     /* licenses.texts_at */ "ライセンスの全文は %s にあります。",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

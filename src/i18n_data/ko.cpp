@@ -287,7 +287,7 @@ const char* const VALUES_ko[] = {
     /* ff.proprietary_card */ "독자 규격 카드",
     /* ff.row_of_chips */ "칩 열",
     /* language.auto */ "시스템 설정 따르기",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella는 Tannfeld Software의 제품입니다. 다음 자유 구성 요소를 사용하며, 일부 패키지 형식에는 이 구성 요소가 함께 제공됩니다:",
     /* licenses.others */ "그 밖의 구성 요소 %d개는 MIT, BSD 및 이와 유사한 라이선스를 따르며, 해당 라이선스 전문은 패키지에 함께 제공됩니다.",
     /* licenses.texts_at */ "라이선스 전문은 %s에 있습니다.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_lt[] = {
     /* ff.proprietary_card */ "Nuosavybinė plokštė",
     /* ff.row_of_chips */ "Lustų eilė",
     /* language.auto */ "Pagal sistemą",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella yra Tannfeld Software produktas. Ji naudoja šiuos laisvuosius komponentus, kuriuos kai kurie paketų formatai pateikia kartu su ja:",
     /* licenses.others */ "Kiti komponentai (%d) naudoja MIT, BSD ir panašias licencijas; jų licencijų tekstai pateikiami kartu su paketu.",
     /* licenses.texts_at */ "Visi licencijų tekstai yra aplanke %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_lv[] = {
     /* ff.proprietary_card */ "Patentēta karte",
     /* ff.row_of_chips */ "Mikroshēmu rinda",
     /* language.auto */ "Sekot sistēmai",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella ir Tannfeld Software produkts. Tā izmanto šos brīvos komponentus, kurus daži pakotņu formāti piegādā kopā ar to:",
     /* licenses.others */ "Vēl %d komponenti izmanto MIT, BSD un līdzīgas licences; to licenču teksti tiek piegādāti kopā ar pakotni.",
     /* licenses.texts_at */ "Pilni licenču teksti atrodas mapē %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_ms[] = {
     /* ff.proprietary_card */ "Kad proprietari",
     /* ff.row_of_chips */ "Barisan cip",
     /* language.auto */ "Ikut sistem",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella ialah produk Tannfeld Software. Ia menggunakan komponen bebas berikut, yang disertakan bersamanya oleh sesetengah format pakej:",
     /* licenses.others */ "%d komponen lain di bawah lesen MIT, BSD dan yang serupa; teks lesennya disertakan bersama pakej.",
     /* licenses.texts_at */ "Teks lesen penuh terdapat dalam %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

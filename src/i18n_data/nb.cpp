@@ -287,7 +287,7 @@ const char* const VALUES_nb[] = {
     /* ff.proprietary_card */ "Proprietært kort",
     /* ff.row_of_chips */ "Rad med brikker",
     /* language.auto */ "Følg systemet",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella er et produkt fra Tannfeld Software. Det bruker følgende frie komponenter, som enkelte pakkeformater leverer sammen med det:",
     /* licenses.others */ "Ytterligere %d komponenter er under MIT-, BSD- og lignende lisenser; lisenstekstene deres følger med pakken.",
     /* licenses.texts_at */ "De fullstendige lisenstekstene ligger i %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_ne[] = {
     /* ff.proprietary_card */ "स्वामित्वको कार्ड",
     /* ff.row_of_chips */ "चिपहरूको पङ्क्ति",
     /* language.auto */ "प्रणाली अनुसार",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella, Tannfeld Software को उत्पादन हो। यसले तलका स्वतन्त्र कम्पोनेन्टहरू प्रयोग गर्छ, जुन केही प्याकेज ढाँचाहरूले यसैसँग उपलब्ध गराउँछन्:",
     /* licenses.others */ "अन्य %d वटा घटक MIT, BSD र यस्तै इजाजतपत्रअन्तर्गत छन्; तिनका इजाजतपत्र पाठहरू प्याकेजसँगै आउँछन्।",
     /* licenses.texts_at */ "पूर्ण इजाजतपत्र पाठहरू %s मा छन्।",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

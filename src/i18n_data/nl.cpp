@@ -287,7 +287,7 @@ const char* const VALUES_nl[] = {
     /* ff.proprietary_card */ "Propriëtaire kaart",
     /* ff.row_of_chips */ "Rij chips",
     /* language.auto */ "Systeem volgen",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella is een product van Tannfeld Software. Het gebruikt de volgende vrije componenten, die sommige pakketformaten met het programma meeleveren:",
     /* licenses.others */ "Nog %d componenten vallen onder MIT-, BSD- en vergelijkbare licenties; hun licentieteksten worden met het pakket meegeleverd.",
     /* licenses.texts_at */ "De volledige licentieteksten staan in %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_pl[] = {
     /* ff.proprietary_card */ "Karta własnościowa",
     /* ff.row_of_chips */ "Rząd układów",
     /* language.auto */ "Zgodnie z systemem",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella jest produktem firmy Tannfeld Software. Korzysta z następujących wolnych komponentów, które niektóre formaty pakietów dostarczają razem z nim:",
     /* licenses.others */ "Pozostałe komponenty (%d) są objęte licencjami MIT, BSD i podobnymi; teksty ich licencji są dołączone do pakietu.",
     /* licenses.texts_at */ "Pełne teksty licencji znajdują się w %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

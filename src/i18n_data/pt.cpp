@@ -287,7 +287,7 @@ const char* const VALUES_pt[] = {
     /* ff.proprietary_card */ "Placa proprietária",
     /* ff.row_of_chips */ "Fila de chips",
     /* language.auto */ "Seguir o sistema",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "O Corvella é um produto da Tannfeld Software. Utiliza os seguintes componentes livres, que alguns formatos de pacote distribuem juntamente com ele:",
     /* licenses.others */ "Outros %d componentes estão sob licenças MIT, BSD e semelhantes; os respetivos textos de licença acompanham o pacote.",
     /* licenses.texts_at */ "Os textos completos das licenças encontram-se em %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

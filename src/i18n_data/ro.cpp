@@ -287,7 +287,7 @@ const char* const VALUES_ro[] = {
     /* ff.proprietary_card */ "Placă proprietară",
     /* ff.row_of_chips */ "Rând de cipuri",
     /* language.auto */ "Ca în sistem",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella este un produs al Tannfeld Software. Folosește următoarele componente libere, pe care unele formate de pachet le livrează împreună cu el:",
     /* licenses.others */ "Alte componente (%d) sunt sub licențe MIT, BSD și similare; textele licențelor lor sunt livrate împreună cu pachetul.",
     /* licenses.texts_at */ "Textele complete ale licențelor se află în %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_ru[] = {
     /* ff.proprietary_card */ "Проприетарная плата",
     /* ff.row_of_chips */ "Ряд микросхем",
     /* language.auto */ "Как в системе",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella — продукт компании Tannfeld Software. Программа использует следующие свободные компоненты, которые некоторые форматы пакетов поставляют вместе с ней:",
     /* licenses.others */ "Прочие компоненты (%d) распространяются под лицензиями MIT, BSD и подобными; тексты их лицензий входят в пакет.",
     /* licenses.texts_at */ "Полные тексты лицензий находятся в %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

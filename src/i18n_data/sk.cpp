@@ -287,7 +287,7 @@ const char* const VALUES_sk[] = {
     /* ff.proprietary_card */ "Proprietárna karta",
     /* ff.row_of_chips */ "Rad čipov",
     /* language.auto */ "Podľa systému",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella je produkt spoločnosti Tannfeld Software. Používa nasledujúce slobodné komponenty, ktoré niektoré formáty balíkov dodávajú spolu s ním:",
     /* licenses.others */ "Ostatné komponenty (%d) sú pod licenciami MIT, BSD a podobnými; ich licenčné texty sú súčasťou balíka.",
     /* licenses.texts_at */ "Úplné znenia licencií sú v %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_sl[] = {
     /* ff.proprietary_card */ "Lastniška kartica",
     /* ff.row_of_chips */ "Vrsta čipov",
     /* language.auto */ "Sledi sistemu",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella je izdelek podjetja Tannfeld Software. Uporablja naslednje proste komponente, ki jih nekateri formati paketov dobavljajo skupaj z njim:",
     /* licenses.others */ "Druge komponente (%d) so pod licencami MIT, BSD in podobnimi; njihova licenčna besedila so priložena paketu.",
     /* licenses.texts_at */ "Celotna besedila licenc so v %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

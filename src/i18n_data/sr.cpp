@@ -287,7 +287,7 @@ const char* const VALUES_sr[] = {
     /* ff.proprietary_card */ "Власничка картица",
     /* ff.row_of_chips */ "Ред чипова",
     /* language.auto */ "Према систему",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella је производ компаније Tannfeld Software. Користи следеће слободне компоненте, које неки формати пакета испоручују заједно са њим:",
     /* licenses.others */ "Остале компоненте (%d) су под лиценцама MIT, BSD и сличним; текстови њихових лиценци испоручују се уз пакет.",
     /* licenses.texts_at */ "Пуни текстови лиценци налазе се у %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_sv[] = {
     /* ff.proprietary_card */ "Proprietärt kort",
     /* ff.row_of_chips */ "Chiprad",
     /* language.auto */ "Följ systemet",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella är en produkt från Tannfeld Software. Det använder följande fria komponenter, som vissa paketformat levererar tillsammans med det:",
     /* licenses.others */ "Ytterligare %d komponenter omfattas av MIT-, BSD- och liknande licenser; deras licenstexter följer med paketet.",
     /* licenses.texts_at */ "De fullständiga licenstexterna finns i %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_sw[] = {
     /* ff.proprietary_card */ "Kadi maalum ya mtengenezaji",
     /* ff.row_of_chips */ "Safu ya chipu",
     /* language.auto */ "Fuata mfumo",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella ni bidhaa ya Tannfeld Software. Inatumia vipengele huria vifuatavyo, ambavyo baadhi ya miundo ya vifurushi huvisambaza pamoja nayo:",
     /* licenses.others */ "Vijenzi vingine vilivyo chini ya leseni za MIT, BSD na zinazofanana: %d; maandishi ya leseni zao yanakuja pamoja na kifurushi.",
     /* licenses.texts_at */ "Maandishi kamili ya leseni yako katika %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

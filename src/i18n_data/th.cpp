@@ -287,7 +287,7 @@ const char* const VALUES_th[] = {
     /* ff.proprietary_card */ "การ์ดเฉพาะผู้ผลิต",
     /* ff.row_of_chips */ "แถวชิป",
     /* language.auto */ "ตามระบบ",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella เป็นผลิตภัณฑ์ของ Tannfeld Software โดยใช้ส่วนประกอบเสรีต่อไปนี้ ซึ่งรูปแบบแพ็กเกจบางรูปแบบจัดส่งมาพร้อมกับโปรแกรม:",
     /* licenses.others */ "ส่วนประกอบอื่นอีก %d รายการใช้สัญญาอนุญาต MIT, BSD และสัญญาอนุญาตที่คล้ายกัน ข้อความสัญญาอนุญาตของส่วนประกอบเหล่านี้มาพร้อมกับแพ็กเกจ",
     /* licenses.texts_at */ "ข้อความสัญญาอนุญาตฉบับเต็มอยู่ใน %s",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

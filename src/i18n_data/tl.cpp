@@ -287,7 +287,7 @@ const char* const VALUES_tl[] = {
     /* ff.proprietary_card */ "Proprietary na card",
     /* ff.row_of_chips */ "Hanay ng mga chip",
     /* language.auto */ "Sundin ang system",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Ang Corvella ay produkto ng Tannfeld Software. Ginagamit nito ang mga sumusunod na malayang bahagi, na kasamang ipinapadala ng ilang format ng package:",
     /* licenses.others */ "May %d pang bahagi na nasa ilalim ng MIT, BSD at mga katulad na lisensya; kasama sa package ang kanilang mga teksto ng lisensya.",
     /* licenses.texts_at */ "Nasa %s ang buong teksto ng mga lisensya.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_tr[] = {
     /* ff.proprietary_card */ "Özel kart",
     /* ff.row_of_chips */ "Yonga sırası",
     /* language.auto */ "Sistemi izle",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella, Tannfeld Software'in bir ürünüdür. Bazı paket biçimlerinin kendisiyle birlikte dağıttığı şu özgür bileşenleri kullanır:",
     /* licenses.others */ "Diğer %d bileşen MIT, BSD ve benzeri lisanslar altındadır; lisans metinleri paketle birlikte gelir.",
     /* licenses.texts_at */ "Lisans metinlerinin tamamı şurada: %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_uk[] = {
     /* ff.proprietary_card */ "Пропрієтарна плата",
     /* ff.row_of_chips */ "Ряд мікросхем",
     /* language.auto */ "Як у системі",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella — продукт компанії Tannfeld Software. Програма використовує такі вільні компоненти, які деякі формати пакетів постачають разом із нею:",
     /* licenses.others */ "Інші компоненти (%d) поширюються за ліцензіями MIT, BSD та подібними; тексти їхніх ліцензій входять до пакунка.",
     /* licenses.texts_at */ "Повні тексти ліцензій містяться в %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_vi[] = {
     /* ff.proprietary_card */ "Thẻ độc quyền",
     /* ff.row_of_chips */ "Hàng chip",
     /* language.auto */ "Theo hệ thống",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella là sản phẩm của Tannfeld Software. Chương trình sử dụng các thành phần tự do sau đây, được một số định dạng gói phân phối kèm theo:",
     /* licenses.others */ "Còn %d thành phần khác dùng giấy phép MIT, BSD và các giấy phép tương tự; văn bản giấy phép của chúng đi kèm gói cài đặt.",
     /* licenses.texts_at */ "Toàn văn các giấy phép nằm trong %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

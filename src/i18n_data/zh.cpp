@@ -287,7 +287,7 @@ const char* const VALUES_zh[] = {
     /* ff.proprietary_card */ "专有卡",
     /* ff.row_of_chips */ "芯片排",
     /* language.auto */ "跟随系统",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella 是 Tannfeld Software 的产品。它使用以下自由组件，部分软件包格式会将这些组件一并附带：",
     /* licenses.others */ "另有 %d 个组件采用 MIT、BSD 及类似许可证；其许可证文本随软件包一同提供。",
     /* licenses.texts_at */ "完整的许可证文本位于 %s。",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

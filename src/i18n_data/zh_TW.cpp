@@ -287,7 +287,7 @@ const char* const VALUES_zh_TW[] = {
     /* ff.proprietary_card */ "專屬規格卡",
     /* ff.row_of_chips */ "晶片排",
     /* language.auto */ "跟隨系統",
-    /* licenses.intro */ "",
+    /* licenses.intro */ "Corvella 是 Tannfeld Software 的產品。它使用下列自由元件，部分套件格式會將這些元件一併隨附：",
     /* licenses.others */ "另有 %d 個元件採用 MIT、BSD 及類似的授權條款；其授權條款全文隨套件一併提供。",
     /* licenses.texts_at */ "完整的授權條款全文位於 %s。",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",
