@@ -1,5 +1,6 @@
-// SMBIOS table walk and memory decoding of outside bytes: no read past the
-// input, no crash, and what was decoded survives the transfer text unchanged.
+// SMBIOS table walk, identity and memory decoding of outside bytes: no read
+// past the input, no crash, a UUID of the one shape, and what was decoded
+// survives the transfer text unchanged.
 // Input: an entry point of 32 bytes when it starts with "_", then the table.
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (bytes > in.size()) std::abort();
+
+    // the identity: a UUID is empty or 36 characters of lower-case hex and dashes
+    hw::smbios::Identity id = hw::smbios::decode_identity(table, entry);
+    if (!id.product_uuid.empty()) {
+        if (id.product_uuid.size() != 36) std::abort();
+        for (size_t i = 0; i < 36; ++i) {
+            char c = id.product_uuid[i];
+            bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) std::abort();
+        }
+    }
 
     hw::RootData d;
     d.available = true;
