@@ -492,6 +492,13 @@ std::string fmt_bytes(uint64_t bytes) {
     return fmt_double(v, decimals) + " " + UNITS[steps - 1];
 }
 
+std::string fmt_byte_rate(double bytes_per_second) {
+    // the test is false for NaN too; a rate past what a u64 holds is cut to 1.8e19
+    if (!(bytes_per_second >= 1024.0)) return "\u2014";
+    if (bytes_per_second >= 1.8e19) bytes_per_second = 1.8e19;
+    return fmt_bytes(static_cast<uint64_t>(bytes_per_second)) + "/s";
+}
+
 std::string fmt_bytes_pair(uint64_t used, uint64_t total) {
     static const char* const UNITS[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
     double scale = 1.0;

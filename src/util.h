@@ -121,6 +121,10 @@ std::string fmt_double(double v, int decimals);       // -1,234.5
 std::string fmt_percent(double v, int decimals);      // 12.3 %
 std::string fmt_bytes(uint64_t bytes);                // 1.50 KiB
 std::string fmt_bytes_pair(uint64_t used, uint64_t total);  // 1.00 / 2.00 GiB
+// A byte rate as the storage and network pages show it: "—" below 1024
+// bytes per second (and for a rate that is no number), else fmt_bytes of
+// the whole bytes per second followed by "/s" (1.00 KiB/s).
+std::string fmt_byte_rate(double bytes_per_second);
 std::string fmt_hz(uint64_t hz);                      // 3.60 GHz; "" for 0
 std::string fmt_khz(uint64_t khz);                    // fmt_hz(khz * 1000)
 std::string fmt_mhz(double mhz);                      // "" for 0 or less

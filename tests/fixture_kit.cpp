@@ -279,6 +279,19 @@ int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void*) {
     return 0;
 }
 
+bool fs_usage_from_file(const std::string& point, probe::disk::FsUsage& out) {
+    for (const std::string& line : util::read_lines("/statvfs")) {
+        std::vector<std::string> f = util::split(line, '\t');
+        if (f.size() < 5 || f[0] != point) continue;
+        out.block_bytes = util::to_u64(f[1], 0);
+        out.blocks = util::to_u64(f[2], 0);
+        out.free_blocks = util::to_u64(f[3], 0);
+        out.avail_blocks = util::to_u64(f[4], 0);
+        return true;
+    }
+    return false;
+}
+
 Root::Root(const std::string& root) : m_previous(util::fixture_root()) { util::set_fixture_root(root); }
 
 Root::~Root() { util::set_fixture_root(m_previous); }

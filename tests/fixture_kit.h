@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hw/nvme.h"
+#include "probe_disk.h"
 
 namespace fixture {
 
@@ -144,6 +145,13 @@ private:
 // page); an empty file, or anything else, fails like a node that is no NVMe
 // controller. For hw::set_nvme_admin.
 int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void* user);
+
+// File systems recorded in a fixture tree: the file /statvfs of the tree
+// holds one line per mount point, tab-separated: the mount point as
+// statvfs() is given it, fragment size, blocks, free blocks, available
+// blocks. A mount point without a line cannot be queried. For
+// probe::disk::set_fs_usage_source.
+bool fs_usage_from_file(const std::string& point, probe::disk::FsUsage& out);
 
 // Unescapes the content syntax of Tree descriptions.
 std::string unescape(const std::string& s);

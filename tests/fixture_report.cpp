@@ -5,7 +5,8 @@
 // recorded CPUID dump when one is given, and is unavailable otherwise, so the
 // build machine's own processor never shows in a fixture's page. Graphics
 // driver requests are answered from the recordings in the tree's fake render
-// nodes (tests/drm_replay.h).
+// nodes (tests/drm_replay.h). The usage of mounted file systems comes from
+// the tree's recorded /statvfs (fixture::fs_usage_from_file).
 //
 // --root-collect prints instead what the privileged child prints: the
 // privileged data collected below ROOT, in the transfer text, and exits with
@@ -28,6 +29,7 @@
 #include "hw/nvme.h"
 #include "hw/root_data.h"
 #include "probe_cpu.h"
+#include "probe_disk.h"
 #include "report.h"
 #include "util.h"
 #include "x86id.h"
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
     // a driver of the build machine
     static fixture::DrmReplay drm_replay;
     hw::set_nvme_admin(fixture::nvme_admin_from_file, nullptr);
+    // file-system usage from the tree's recordings, never the build machine's
+    probe::disk::set_fs_usage_source(fixture::fs_usage_from_file);
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--root-collect") != 0) continue;
         hw::RootData& data = hw::RootData::instance();

@@ -138,6 +138,19 @@ TEST(UtilFormat, BytePairs) {
     EXPECT_EQ(util::fmt_bytes_pair(0, 2048ull << 50), "0.00 / 2,048.00 PiB");
 }
 
+TEST(UtilFormat, ByteRates) {
+    fixture::Separators sep(".", ",");
+    struct Case {
+        double bps;
+        const char* want;
+    } cases[] = {
+        {0, "\u2014"},           {1023.99, "\u2014"},          {-5, "\u2014"},
+        {1024, "1.00 KiB/s"},     {1536.9, "1.50 KiB/s"},       {1572864, "1.50 MiB/s"},
+        {1e30, "15.6 EiB/s"},     {std::nan(""), "\u2014"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::fmt_byte_rate(c.bps), c.want) << c.bps;
+}
+
 TEST(UtilFormat, Frequencies) {
     fixture::Separators sep(".", ",");
     struct Case {

@@ -39,6 +39,7 @@ struct AppTest {
     probe::Page& gpu = app.m_gpu;
     probe::Page& board = app.m_board;
     probe::Page& ram = app.m_ram;
+    probe::Page& disk = app.m_disk;
     int& sel_cpu = app.m_sel_cpu;
     int& sel_topo = app.m_sel_topo;
     ui::Context& ctx = app.m_ctx;

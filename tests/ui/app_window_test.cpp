@@ -14,7 +14,9 @@
 
 #include "app_kit.h"
 #include "bus_trees.h"
+#include "disk_fixtures.h"
 #include "hw/ids.h"
+#include "probe_disk.h"
 #include "util.h"
 
 namespace {
@@ -93,9 +95,10 @@ TEST(AppWindow, BannerTabBarPageStackAndStatusLine) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(icon), 128);
 
-    // The fixed tabs, then the PCI and USB tabs where this machine has that
-    // hardware (no graphics, storage or network page yet).
+    // The fixed tabs, then the storage, PCI and USB tabs where this machine
+    // has that hardware (no graphics or network page yet).
     Strings titles = {"Processor", "Topology", "Mainboard", "Memory"};
+    if (probe::has_disks()) titles.push_back("Storage");
     if (probe::has_pci()) titles.push_back("PCI devices");
     if (probe::has_usb()) titles.push_back("USB devices");
     EXPECT_EQ(t.tab_titles(), titles);
@@ -351,6 +354,7 @@ TEST(AppWindow, TickCopiesLiveValuesTheLoadAndTheStatusLine) {
     // stats are emptied, so the lists hold only this page's.
     t.ram = probe::Page();
     t.board = probe::Page();
+    t.disk = probe::Page();
     t.cpu = probe::Page();
     t.cpu.headline = "Test processor";
     t.cpu.stats = {{"CPU load", "…", "", "stat.load"}, {"Other", "1", "", "test.stat"}};
@@ -407,6 +411,43 @@ TEST(AppWindow, TheTickRunsEverySecondWhateverTabIsShown) {
     t.set_status("marker");
     EXPECT_TRUE(wait_until([&] { return t.status() != "marker"; }, 2500));
     EXPECT_EQ(t.status().rfind(probe::machine_line(), 0), 0u);
+}
+
+// The storage page's rate rows are labels the tick rewrites from the drives'
+// stat files: a dash until something moved, then the rate; a counter that
+// went back or a vanished stat file leaves the label as it was.
+TEST(AppWindow, TheTickRewritesTheStorageRatesFromTheStatFiles) {
+    ASSERT_TRUE(gtk_ready());
+    fixture::Tree tree(diskfix::usb_virtio_machine());
+    fixture::Root root(tree.root());
+    fixture::Separators sep(".", ",");
+    AppTest t;
+    t.stop_tick();
+    ASSERT_NE(t.index_of("disk"), -1);
+    GtkWidget* label = nullptr;
+    for (const auto& e : t.ctx.live_rows)
+        if (e.first->live == "disk.wrate:sda") label = e.second;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label_text(label), "\u2014");
+    t.tick();
+    EXPECT_EQ(label_text(label), "\u2014") << "nothing written since the page was built";
+
+    const std::string stat =
+        "/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sda/stat";
+    auto since = [](double seconds) { probe::disk::last_stats().at("sda").t = probe::disk::now_seconds() - seconds; };
+    // 64 MiB more over 100 s
+    tree.file(stat, "300 2 24000 500 40 0 " + std::to_string(3200 + 131072) + " 900 0 1300 1400 0 0 0 0 0 0\n");
+    since(100);
+    t.tick();
+    EXPECT_EQ(label_text(label), "655 KiB/s");
+    tree.file(stat, "300 2 24000 500 40 0 4 900 0 1300 1400 0 0 0 0 0 0\n");
+    since(1);
+    t.tick();
+    EXPECT_EQ(label_text(label), "655 KiB/s") << "a counter that went back";
+    tree.remove(stat);
+    since(1);
+    t.tick();
+    EXPECT_EQ(label_text(label), "655 KiB/s") << "a vanished stat file";
 }
 
 TEST(AppWindow, APageWhoseHardwareWentAwayIsEmptied) {
