@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util.h"
+
 namespace diskfix {
 
 // Every byte of `bytes` that a description cannot hold as it is, as \xHH.
@@ -32,13 +34,8 @@ inline std::string escape(const std::string& bytes) {
 inline std::string relative(const std::string& from, const std::string& to) {
     auto parts = [](const std::string& p) {
         std::vector<std::string> out;
-        size_t s = 0;
-        while (s < p.size()) {
-            size_t e = p.find('/', s);
-            if (e == std::string::npos) e = p.size();
-            if (e > s) out.push_back(p.substr(s, e - s));
-            s = e + 1;
-        }
+        for (const std::string& part : util::split(p, '/'))
+            if (!part.empty()) out.push_back(part);
         return out;
     };
     std::vector<std::string> a = parts(from), b = parts(to);
