@@ -12,8 +12,6 @@ namespace disk {
 
 namespace {
 
-std::string read(const std::string& path) { return util::read_file(path); }
-uint64_t read_u64(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
 
 uint32_t read_u32(const std::string& path) {
     uint64_t v = read_u64(path);
@@ -35,6 +33,15 @@ std::string base_name(const std::string& path) {
 // "nvme0", "nvme12": a controller's name (not nvme-subsys0, not nvme0n1).
 bool is_controller_name(const std::string& name) {
     return name.size() > 4 && util::starts_with(name, "nvme") && util::all_digits(name.substr(4));
+}
+
+// "nvme0c1n1": the name the kernel gives one controller's path to a
+// multipath namespace (kernels without the hidden attribute list them too).
+bool is_path_name(const std::string& name) {
+    if (!util::starts_with(name, "nvme")) return false;
+    size_t c = name.find('c', 4), n = name.find('n', 4);
+    return c != std::string::npos && n != std::string::npos && c < n && util::all_digits(name.substr(4, c - 4)) &&
+           util::all_digits(name.substr(c + 1, n - c - 1)) && util::all_digits(name.substr(n + 1));
 }
 
 // The controller part of a namespace name: nvme0n1 -> nvme0, nvme10n2 ->
@@ -75,6 +82,9 @@ void put(std::map<std::string, Mount>& map, const std::string& key, const Mount&
 
 }  // namespace
 
+std::string read(const std::string& path) { return util::read_file(path); }
+uint64_t read_u64(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
+
 std::string nearest_pci(const std::string& device_path) {
     std::string found;
     for (const std::string& part : util::split(device_path, '/'))
@@ -99,7 +109,7 @@ std::vector<Disk> collect_disks() {
         const std::string dir = BLOCK + "/" + name;
         // the per-controller paths of a multipath NVMe namespace: the head
         // (nvme0n1) is the drive, its paths (nvme0c0n1, nvme0c1n1) are not
-        if (read(dir + "/hidden") == "1") continue;
+        if (read(dir + "/hidden") == "1" || is_path_name(name)) continue;
         Disk d;
         d.node = name;
         d.dir = dir;
@@ -270,7 +280,7 @@ Page collect_disk(int index) {
     page.headline = tr("tree.storage");
     page.subline = I18n::instance().trf("summary.n_disks", n);
     uint64_t total = 0;
-    for (const Disk& d : disks) total += d.size_bytes;
+    for (const Disk& d : disks) total = d.size_bytes > UINT64_MAX - total ? UINT64_MAX : total + d.size_bytes;
     page.stats.push_back({tr("tree.storage"), util::fmt_int(static_cast<uint64_t>(n)), "", ""});
     if (total > 0) page.stats.push_back({tr("f.capacity"), util::fmt_bytes(total), "", ""});
 

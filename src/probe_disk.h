@@ -22,6 +22,11 @@ constexpr uint64_t STAT_SECTOR = 512;
 
 // ---- Drive discovery -------------------------------------------------------
 
+// A sysfs value: the file's text, trimmed; empty when missing.
+std::string read(const std::string& path);
+// A sysfs number; 0 when missing or no number.
+uint64_t read_u64(const std::string& path);
+
 // One drive: an entry of /sys/block that is no loop, RAM, zram or
 // device-mapper device and not hidden (a path of a multipath NVMe namespace).
 // Texts are trimmed file contents, empty when the file is missing.

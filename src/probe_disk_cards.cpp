@@ -1,7 +1,5 @@
 // The storage page's identification, capacity, connection, queue and NVMe
 // health cards.
-#include <cstdlib>
-
 #include "hw/root_data.h"
 #include "i18n.h"
 #include "probe_disk.h"
@@ -11,9 +9,6 @@ namespace probe {
 namespace disk {
 
 namespace {
-
-std::string read(const std::string& path) { return util::read_file(path); }
-uint64_t read_u64(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
 
 // KiB counts of the queue attributes as bytes, held at the largest u64.
 uint64_t kib(uint64_t v) { return v > (UINT64_MAX >> 10) ? UINT64_MAX : v << 10; }

@@ -12,9 +12,6 @@ namespace disk {
 
 namespace {
 
-std::string read(const std::string& path) { return util::read_file(path); }
-uint64_t read_u64(const std::string& path) { return util::to_u64(util::read_file(path), 0); }
-
 uint64_t mul_sat(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
 bool real_statvfs(const std::string& point, FsUsage& out) {

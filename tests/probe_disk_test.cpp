@@ -170,7 +170,8 @@ TEST(DiskDiscovery, SizesFlagsAndTheSerialOfAVirtioDisk) {
 }
 
 TEST(DiskDiscovery, MissingFilesGiveEmptyFieldsAndZeroSectorSizes) {
-    OnMachine on("/sys/block/md0/size = 12345678\n/sys/block/nbd0/\n");
+    // nvme0c1n1: a multipath path of a kernel without the hidden attribute
+    OnMachine on("/sys/block/md0/size = 12345678\n/sys/block/nbd0/\n/sys/block/nvme0c1n1/size = 8\n");
     std::vector<disk::Disk> all = disk::collect_disks();
     ASSERT_EQ(nodes(all), (std::vector<std::string>{"md0", "nbd0"}));
     EXPECT_EQ(all[0].size_bytes, 12345678ull * 512);
@@ -549,7 +550,8 @@ TEST(DiskHealth, HintOffersElevationOnlyBeforeItAndSaysWhenTheLogIsMissing) {
     // running as root without any log: no elevation offered either
     hw::RootData::instance() = hw::RootData();
     hw::set_running_as_root(1);
-    const Card* as_root = card(probe::collect_disk(-1), T("f.health"), "nvme6");
+    Page root_page = probe::collect_disk(-1);
+    const Card* as_root = card(root_page, T("f.health"), "nvme6");
     ASSERT_NE(as_root, nullptr);
     EXPECT_FALSE(as_root->hint_elevates);
 }
