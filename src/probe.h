@@ -29,6 +29,9 @@ namespace topo {
 struct Snapshot;
 class CurFreqs;
 }  // namespace topo
+namespace disk {
+struct Disk;
+}  // namespace disk
 
 // ---- Page model ------------------------------------------------------------
 
@@ -214,6 +217,10 @@ void refresh_live_memory(Page& page);
 
 bool has_disks();
 Page collect_disk(int index);
+// The same for drives already scanned (disk::collect_disks), so that one
+// collection reads each drive's files once.
+bool has_disks(const std::vector<disk::Disk>& drives);
+Page collect_disk(int index, const std::vector<disk::Disk>& drives);
 void refresh_live_disk(Page& page);
 
 bool has_pci();

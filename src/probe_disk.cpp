@@ -92,13 +92,15 @@ std::string nearest_pci(const std::string& device_path) {
     return found;
 }
 
-std::string subsystem_controller(const std::string& subsystem_dir) {
-    std::string first;
+std::string subsystem_controller(const std::string& subsystem_dir, std::string& state) {
+    std::string first, first_state;
     for (const std::string& name : util::list_dir(subsystem_dir, "nvme")) {
         if (!is_controller_name(name)) continue;
-        if (read(subsystem_dir + "/" + name + "/state") == "live") return name;
-        if (first.empty()) first = name;
+        state = read(subsystem_dir + "/" + name + "/state");
+        if (state == "live") return name;
+        if (first.empty()) first = name, first_state = state;
     }
+    state = first_state;
     return first;
 }
 
@@ -146,12 +148,14 @@ std::vector<Disk> collect_disks() {
             // A multipath head hangs below its subsystem, which has neither
             // transport nor PCI function: those belong to a controller.
             if (util::starts_with(base_name(path), "nvme-subsys")) {
-                std::string c = subsystem_controller(dev);
+                std::string c = subsystem_controller(dev, d.nvme_state);
                 if (!c.empty()) {
                     ctrl = dev + "/" + c;
                     d.device = util::real_path(ctrl);
                     path = d.device.empty() ? util::read_link_full(ctrl) : d.device;
                 }
+            } else {
+                d.nvme_state = read(ctrl + "/state");
             }
             d.transport = read(ctrl + "/transport");
             d.nvme_ctrl = ctrl;
@@ -234,16 +238,18 @@ const Mount* Mounts::find_source(const std::string& source) const {
 
 // ---- The page ----------------------------------------------------------------
 
-bool has_disks() {
+bool has_disks() { return has_disks(disk::collect_disks()); }
+
+bool has_disks(const std::vector<disk::Disk>& drives) {
     if (!util::is_dir(disk::BLOCK)) return false;
-    if (!disk::collect_disks().empty()) return true;
-    return !snap_hint("hardware-observe").empty();
+    return !drives.empty() || !snap_hint("hardware-observe").empty();
 }
 
-Page collect_disk(int index) {
+Page collect_disk(int index) { return collect_disk(index, disk::collect_disks()); }
+
+Page collect_disk(int index, const std::vector<disk::Disk>& disks) {
     using disk::Disk;
     Page page;
-    const std::vector<Disk> disks = disk::collect_disks();
     if (disks.empty()) {
         // inside a snap without hardware-observe the drives are hidden: say so
         std::string hint = snap_hint("hardware-observe");
@@ -257,8 +263,7 @@ Page collect_disk(int index) {
         return page;
     }
     const disk::Mounts mounts = disk::read_mounts();
-    const std::vector<sensors::Reading> sens = sensors::collect();
-    const auto temps = disk::temperatures_by_device(sens);
+    disk::LinkCache links;
     const int n = static_cast<int>(disks.size());
 
     if (n >= 2) {
@@ -304,9 +309,9 @@ Page collect_disk(int index) {
         for (int i = 0; i < n && i < 2; ++i) show.push_back(i);
     for (int i : show) {
         const Disk& d = disks[static_cast<size_t>(i)];
-        disk::add_identification(page, d, temps);
+        disk::add_identification(page, d);
         disk::add_geometry(page, d);
-        disk::add_link(page, d);
+        disk::add_link(page, d, links);
         disk::add_queue(page, d);
         disk::add_health(page, d);
         disk::add_io(page, d);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "probe.h"
-#include "sensors.h"
 
 namespace probe {
 namespace disk {
@@ -54,6 +53,7 @@ struct Disk {
     std::string device;
     std::string nvme_ctrl;  // NVMe: the controller directory; empty for other drives
     std::string nvme_name;  // NVMe: the controller's name (nvme0), the key of its health log
+    std::string nvme_state;  // NVMe: the controller's state file (live, resetting ...)
 };
 
 // The drives in natural order of their node names.
@@ -63,8 +63,9 @@ std::vector<Disk> collect_disks();
 std::string title_of(const Disk& d);
 // For a multipath NVMe head (a namespace whose device is its subsystem):
 // the subsystem directory's first live controller (natural order), else its
-// first controller; empty when the subsystem lists none.
-std::string subsystem_controller(const std::string& subsystem_dir);
+// first controller; empty when the subsystem lists none. `state` becomes
+// the chosen controller's state.
+std::string subsystem_controller(const std::string& subsystem_dir, std::string& state);
 // The last component of a device path that is a PCI function address:
 // four or more hexadecimal digits of domain (VMD domains have five), ":",
 // two of bus, ":", two of device, ".", one of function. Empty when none.
@@ -136,20 +137,28 @@ std::string usage_text(const FsUsage& f);
 
 // ---- Card builders (each appends at most one card) -------------------------
 
-// The drives' first temperature channels by resolved hwmon device.
-std::map<std::string, const sensors::Reading*> temperatures_by_device(const std::vector<sensors::Reading>& sens);
-// The drive's temperature reading (its hwmon device is the drive's device);
-// null when it has none.
-const sensors::Reading* drive_temperature(const Disk& d,
-                                          const std::map<std::string, const sensors::Reading*>& temps);
+// The drive's temperature: the first temperature channel (in channel order)
+// of the first hwmon device (natural order) registered on the drive's own
+// device (an nvme controller, a drivetemp SCSI device), so that drives of one
+// model each have their own. Gives the channel's input file and sets
+// `celsius`; empty when the drive has none.
+std::string drive_temperature(const Disk& d, double& celsius);
 // The input file of each drive's temperature reading, by node, as the last
 // build found it; the live refresh re-reads it.
 std::map<std::string, std::string>& temperature_paths();
 
-void add_identification(Page& page, const Disk& d,
-                        const std::map<std::string, const sensors::Reading*>& temps);
+// The PCIe link row of a PCI function: the current link and, when it runs
+// below its maximum, "max " and the maximum. Read once per function and
+// build: drives behind one host controller share it.
+struct LinkText {
+    std::string current;  // empty when the function reports no link
+    std::string extra;
+};
+using LinkCache = std::map<std::string, LinkText>;
+
+void add_identification(Page& page, const Disk& d);
 void add_geometry(Page& page, const Disk& d);
-void add_link(Page& page, const Disk& d);
+void add_link(Page& page, const Disk& d, LinkCache& links);
 void add_queue(Page& page, const Disk& d);
 // NVMe drives only: the controller's health log from the privileged data,
 // else a hint (elevation offered only while no privileged data are there).

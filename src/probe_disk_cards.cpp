@@ -3,6 +3,7 @@
 #include "hw/root_data.h"
 #include "i18n.h"
 #include "probe_disk.h"
+#include "sensors.h"
 #include "util.h"
 
 namespace probe {
@@ -45,6 +46,21 @@ unsigned link_width(const std::string& base, const char* which) {
     return w > 1024 ? 0 : static_cast<unsigned>(w);
 }
 
+LinkText link_text(const std::string& pci) {
+    LinkText t;
+    const std::string base = "/sys/bus/pci/devices/" + pci + "/";
+    const double cur_gts = link_gts(base, "current");
+    const unsigned cur_w = link_width(base, "current");
+    t.current = pcie_link_text(cur_gts, cur_w);
+    if (t.current.empty()) return t;
+    const double max_gts = link_gts(base, "max");
+    const unsigned max_w = link_width(base, "max");
+    const std::string max = pcie_link_text(max_gts, max_w);
+    // only a link running below what both ends can do
+    if (!max.empty() && max != t.current && max_w >= cur_w && max_gts >= cur_gts) t.extra = "max " + max;
+    return t;
+}
+
 // Critical-warning bits of the SMART / health log, lowest first.
 const char* const WARNING_KEYS[] = {"nvme.warn_spare",    "nvme.warn_temperature", "nvme.warn_reliability",
                                     "nvme.warn_read_only", "nvme.warn_backup",      "nvme.warn_pmr"};
@@ -53,23 +69,27 @@ const char* const WARNING_KEYS[] = {"nvme.warn_spare",    "nvme.warn_temperature
 
 // ---- Identification --------------------------------------------------------
 
-std::map<std::string, const sensors::Reading*> temperatures_by_device(const std::vector<sensors::Reading>& sens) {
-    std::map<std::string, const sensors::Reading*> out;
-    for (const sensors::Reading& r : sens) {
-        if (r.kind != sensors::Kind::Temperature) continue;
-        size_t slash = r.path.rfind('/');
-        if (slash == std::string::npos) continue;
-        std::string device = util::real_path(r.path.substr(0, slash) + "/device");
-        if (!device.empty()) out.emplace(device, &r);  // the first channel of a device wins
+std::string drive_temperature(const Disk& d, double& celsius) {
+    if (d.device.empty()) return std::string();
+    // a class device (an nvme controller) holds its hwmon device itself; a
+    // bus device (a SCSI disk) in a directory "hwmon"
+    std::vector<std::string> dirs;
+    for (const std::string& e : util::list_dir(d.device, "hwmon")) {
+        if (e == "hwmon") {
+            for (const std::string& h : util::list_dir(d.device + "/hwmon", "hwmon"))
+                if (util::all_digits(h.substr(5))) dirs.push_back(d.device + "/hwmon/" + h);
+        } else if (util::all_digits(e.substr(5))) {
+            dirs.push_back(d.device + "/" + e);
+        }
     }
-    return out;
-}
-
-const sensors::Reading* drive_temperature(const Disk& d,
-                                          const std::map<std::string, const sensors::Reading*>& temps) {
-    if (d.device.empty()) return nullptr;
-    auto it = temps.find(d.device);
-    return it == temps.end() ? nullptr : it->second;
+    for (const std::string& dir : dirs) {
+        for (const std::string& f : util::list_dir(dir, "temp")) {
+            if (!util::ends_with(f, "_input") || !util::all_digits(f.substr(4, f.size() - 10))) continue;
+            if (sensors::parse_value(sensors::Kind::Temperature, util::read_file(dir + "/" + f), celsius))
+                return dir + "/" + f;
+        }
+    }
+    return std::string();
 }
 
 std::map<std::string, std::string>& temperature_paths() {
@@ -77,7 +97,7 @@ std::map<std::string, std::string>& temperature_paths() {
     return paths;
 }
 
-void add_identification(Page& page, const Disk& d, const std::map<std::string, const sensors::Reading*>& temps) {
+void add_identification(Page& page, const Disk& d) {
     Card card;
     card.title = title_of(d);
     Rows rows{card};
@@ -89,10 +109,11 @@ void add_identification(Page& page, const Disk& d, const std::map<std::string, c
     rows.add(tr("f.wwid"), d.wwid, "wwid");
     if (d.size_bytes > 0) rows.add(tr("f.type"), d.rotational ? "HDD" : "SSD", "queue/rotational");
     if (d.removable) rows.add(tr("f.removable"), tr("common.yes"), "removable");
-    const sensors::Reading* t = drive_temperature(d, temps);
-    if (t) {
-        rows.add(tr("f.temperature"), util::fmt_double(t->value, 1) + DEGREES, "hwmon", "disk.temp:" + d.node);
-        temperature_paths()[d.node] = t->path;
+    double celsius = 0;
+    const std::string input = drive_temperature(d, celsius);
+    if (!input.empty()) {
+        rows.add(tr("f.temperature"), util::fmt_double(celsius, 1) + DEGREES, "hwmon", "disk.temp:" + d.node);
+        temperature_paths()[d.node] = input;
     } else {
         temperature_paths().erase(d.node);
     }
@@ -125,7 +146,7 @@ void add_geometry(Page& page, const Disk& d) {
 
 // ---- Connection ------------------------------------------------------------
 
-void add_link(Page& page, const Disk& d) {
+void add_link(Page& page, const Disk& d, LinkCache& links) {
     Card card;
     card.title = tr("sec.connection");
     card.subtitle = d.node;
@@ -134,23 +155,13 @@ void add_link(Page& page, const Disk& d) {
     rows.add(tr("f.driver"), d.driver, "device/driver");
     rows.add(tr("f.pci_address"), d.pci, "PCI");
     if (!d.pci.empty()) {
-        const std::string base = "/sys/bus/pci/devices/" + d.pci + "/";
-        const double cur_gts = link_gts(base, "current");
-        const unsigned cur_w = link_width(base, "current");
-        const std::string cur = pcie_link_text(cur_gts, cur_w);
-        if (!cur.empty()) {
-            const double max_gts = link_gts(base, "max");
-            const unsigned max_w = link_width(base, "max");
-            const std::string max = pcie_link_text(max_gts, max_w);
-            // only a link running below what both ends can do
-            std::string extra;
-            if (!max.empty() && max != cur && max_w >= cur_w && max_gts >= cur_gts) extra = "max " + max;
-            rows.add(tr("f.pcie_link"), cur, "current_link_speed", "", extra);
-        }
+        auto it = links.find(d.pci);
+        if (it == links.end()) it = links.emplace(d.pci, link_text(d.pci)).first;
+        rows.add(tr("f.pcie_link"), it->second.current, "current_link_speed", "", it->second.extra);
     }
     if (!d.nvme_ctrl.empty()) {
         const std::string& ctrl = d.nvme_ctrl;
-        rows.add(tr("f.nvme_state"), read(ctrl + "/state"), "state");
+        rows.add(tr("f.nvme_state"), d.nvme_state, "state");
         rows.add(tr("f.queue_count"), read(ctrl + "/queue_count"), "queue_count");
         // sqsize counts from 0: 1023 means 1024 entries
         const std::string sq = read(ctrl + "/sqsize");

@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "probe_disk.h"
+#include "sensors.h"
 #include "util.h"
 
 namespace probe {
@@ -70,13 +71,13 @@ Holder holder_of(const std::string& dev_dir) {
     for (const std::string& n : names) {
         std::string mapped = read(BLOCK + "/" + n + "/dm/name");
         shown.push_back(mapped.empty() ? n : mapped);
+        if (names.size() == 1) h.mapper = mapped;
     }
     std::string kind = holder_kind(names.front());
     h.text = (kind.empty() ? std::string() : kind + " \u2192 ") + util::join(shown, ", ");
     if (names.size() == 1) {
         h.node = names.front();
         h.devnum = read(BLOCK + "/" + h.node + "/dev");
-        h.mapper = read(BLOCK + "/" + h.node + "/dm/name");
     }
     return h;
 }

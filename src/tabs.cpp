@@ -1,6 +1,7 @@
 #include "tabs.h"
 
 #include "i18n.h"
+#include "probe_disk.h"
 #include "probe_topology.h"
 #include "sensors.h"
 #include "util.h"
@@ -30,7 +31,6 @@ bool has(Id id) {
     switch (id) {
         case Id::Gpu: return probe::has_gpu();  // collect_all has the adapters already
         case Id::Pci: return probe::has_pci();
-        case Id::Disk: return probe::has_disks();
         case Id::Usb: return probe::has_usb();
         case Id::Net: return probe::has_net();
         default: return true;
@@ -81,6 +81,13 @@ Present collect_all(const Pages& pages, const Selections& selections) {
         if (id == Id::Gpu) {
             present[i] = !adapters.empty();
             if (present[i]) *pages[i] = probe::collect_gpu(adapters, selections[i]);
+            continue;
+        }
+        if (id == Id::Disk) {
+            // one scan of the drives decides on the tab and builds the page
+            const std::vector<probe::disk::Disk> drives = probe::disk::collect_disks();
+            present[i] = probe::has_disks(drives);
+            if (present[i]) *pages[i] = probe::collect_disk(selections[i], drives);
             continue;
         }
         present[i] = has(id);

@@ -169,14 +169,20 @@ public:
         link(held_dir + "/holders/" + node, d);
         return *this;
     }
-    // A hwmon device of `chip` whose device is `device`, with one temperature.
+    // A hwmon device of `chip` registered on `device`, with one temperature,
+    // where the kernel puts it: below a class device (an nvme controller)
+    // directly, below a bus device (a SCSI disk, a PCI function) in a
+    // directory "hwmon"; /sys/class/hwmon/hwmonN links to it.
     Machine& hwmon(unsigned n, const std::string& chip, const std::string& device, int millidegrees,
                    const std::string& label = std::string()) {
-        const std::string d = "/sys/class/hwmon/hwmon" + std::to_string(n);
+        const std::string name = "hwmon" + std::to_string(n);
+        const bool class_device = device.find("/nvme/") != std::string::npos;
+        const std::string d = device + (class_device ? "/" : "/hwmon/") + name;
         file(d + "/name", chip + "\n");
         file(d + "/temp1_input", std::to_string(millidegrees) + "\n");
         if (!label.empty()) file(d + "/temp1_label", label + "\n");
         link(d + "/device", device);
+        link("/sys/class/hwmon/" + name, d);
         return *this;
     }
     // A PCI function with the link of `cur` and `max` ("8.0 GT/s PCIe", width).

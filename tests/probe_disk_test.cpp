@@ -356,7 +356,7 @@ TEST(DiskCards, TwoDrivesOfOneModelEachShowTheirOwnTemperature) {
     EXPECT_EQ(t1->value, "61.9 \u00b0C");
     EXPECT_EQ(t0->live, "disk.temp:nvme0n1");
     EXPECT_EQ(t1->live, "disk.temp:nvme1n1");
-    EXPECT_EQ(disk::temperature_paths().at("nvme1n1"), "/sys/class/hwmon/hwmon1/temp1_input");
+    EXPECT_EQ(disk::temperature_paths().at("nvme1n1"), diskfix::PCI0 + "/0000:00:01.2/0000:02:00.0/nvme/nvme1/hwmon1/temp1_input");
 }
 
 TEST(DiskCards, SataIdentificationCapacityConnectionAndQueue) {
