@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class CurFreqs;
 namespace disk {
 struct Disk;
 }  // namespace disk
+class PcieLinks;
 
 // ---- Page model ------------------------------------------------------------
 
@@ -174,8 +176,10 @@ struct Page {
 // current frequency once for both refreshers (topo::CurFreqs). The hwmon
 // channels (sensors::collect) serve the CPU page's temperature and the
 // mainboard page's sensors, the PCI functions' ids (pci_functions) the PCI
-// page and the mainboard page's chipset: one reading per collection for
-// both. The forms without these read everything themselves.
+// page and the mainboard page's chipset, the PCIe links (PcieLinks) the PCI
+// page and the drives' connection cards, the drives (disk::collect_disks)
+// the storage tab's existence and its page: one reading per collection for
+// each. The forms without these read everything themselves.
 
 // The identity of one PCI function, which the PCI page and the mainboard
 // page's chipset card both need: one reading per collection for both.
@@ -220,12 +224,12 @@ Page collect_disk(int index);
 // The same for drives already scanned (disk::collect_disks), so that one
 // collection reads each drive's files once.
 bool has_disks(const std::vector<disk::Disk>& drives);
-Page collect_disk(int index, const std::vector<disk::Disk>& drives);
+Page collect_disk(int index, const std::vector<disk::Disk>& drives, PcieLinks& links);
 void refresh_live_disk(Page& page);
 
 bool has_pci();
 Page collect_pci(int base_class);
-Page collect_pci(int base_class, const std::vector<PciFunction>& functions);
+Page collect_pci(int base_class, const std::vector<PciFunction>& functions, PcieLinks& links);
 void refresh_live_pci(Page& page);
 
 bool has_usb();
@@ -243,6 +247,24 @@ std::string pcie_link_text(double gts, unsigned int width);
 // link runs below a maximum that reads otherwise (neither its speed nor its
 // width above the maximum's); else empty. Speeds in GT/s, 0 when unknown.
 std::string pcie_link_max_extra(double cur_gts, unsigned int cur_width, double max_gts, unsigned int max_width);
+
+// The link of a PCI Express function as sysfs publishes it.
+struct PcieLink {
+    double cur_gts = 0;      // current_link_speed's leading number; 0 = down, missing or damaged
+    double max_gts = 0;      // max_link_speed, the same way
+    uint32_t cur_width = 0;  // current_link_width; 0 = missing or damaged
+    uint32_t max_width = 0;  // max_link_width
+};
+// The links of one collection by PCI address (0000:01:00.0): each
+// function's four link files are read once, however many pages show them
+// (the PCI page, a drive's connection card).
+class PcieLinks {
+public:
+    const PcieLink& of(const std::string& address);
+
+private:
+    std::map<std::string, PcieLink> m_read;
+};
 
 // SNAP_NAME when it is a name snapd gives (lower-case letters, digits and
 // single inner hyphens, at most 40); empty outside a snap and for any other

@@ -245,25 +245,17 @@ bool has_disks(const std::vector<disk::Disk>& drives) {
     return !drives.empty() || !snap_hint("hardware-observe").empty();
 }
 
-Page collect_disk(int index) { return collect_disk(index, disk::collect_disks()); }
+Page collect_disk(int index) {
+    PcieLinks links;
+    return collect_disk(index, disk::collect_disks(), links);
+}
 
-Page collect_disk(int index, const std::vector<disk::Disk>& disks) {
+Page collect_disk(int index, const std::vector<disk::Disk>& disks, PcieLinks& links) {
     using disk::Disk;
+    // inside a snap without hardware-observe the drives are hidden: say so
+    if (disks.empty()) return snap_hint_page(tr("tree.storage"), "hardware-observe");
     Page page;
-    if (disks.empty()) {
-        // inside a snap without hardware-observe the drives are hidden: say so
-        std::string hint = snap_hint("hardware-observe");
-        if (!hint.empty()) {
-            page.headline = tr("tree.storage");
-            Card c;
-            c.title = tr("tree.storage");
-            c.hint = hint;
-            page.cards.push_back(std::move(c));
-        }
-        return page;
-    }
     const disk::Mounts mounts = disk::read_mounts();
-    disk::LinkCache links;
     const int n = static_cast<int>(disks.size());
 
     if (n >= 2) {

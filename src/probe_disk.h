@@ -147,18 +147,11 @@ std::string drive_temperature(const Disk& d, double& celsius);
 // build found it; the live refresh re-reads it.
 std::map<std::string, std::string>& temperature_paths();
 
-// The PCIe link row of a PCI function: the current link and, when it runs
-// below its maximum, "max " and the maximum. Read once per function and
-// build: drives behind one host controller share it.
-struct LinkText {
-    std::string current;  // empty when the function reports no link
-    std::string extra;
-};
-using LinkCache = std::map<std::string, LinkText>;
-
 void add_identification(Page& page, const Disk& d);
 void add_geometry(Page& page, const Disk& d);
-void add_link(Page& page, const Disk& d, LinkCache& links);
+// `links`: the collection's link readings (drives behind one host
+// controller, and the PCI page, share them).
+void add_link(Page& page, const Disk& d, PcieLinks& links);
 void add_queue(Page& page, const Disk& d);
 // NVMe drives only: the controller's health log from the privileged data,
 // else a hint (elevation offered only while no privileged data are there).

@@ -37,30 +37,6 @@ std::string write_cache_text(const std::string& text) {
     return t;
 }
 
-// The speed and width of one end of a link ("current" or "max").
-double link_gts(const std::string& base, const char* which) {
-    return util::to_double(util::read_file(base + which + "_link_speed"), 0);
-}
-unsigned link_width(const std::string& base, const char* which) {
-    uint64_t w = read_u64(base + which + "_link_width");
-    return w > 1024 ? 0 : static_cast<unsigned>(w);
-}
-
-LinkText link_text(const std::string& pci) {
-    LinkText t;
-    const std::string base = "/sys/bus/pci/devices/" + pci + "/";
-    const double cur_gts = link_gts(base, "current");
-    const unsigned cur_w = link_width(base, "current");
-    t.current = pcie_link_text(cur_gts, cur_w);
-    if (t.current.empty()) return t;
-    const double max_gts = link_gts(base, "max");
-    const unsigned max_w = link_width(base, "max");
-    const std::string max = pcie_link_text(max_gts, max_w);
-    // only a link running below what both ends can do
-    if (!max.empty() && max != t.current && max_w >= cur_w && max_gts >= cur_gts) t.extra = "max " + max;
-    return t;
-}
-
 // Critical-warning bits of the SMART / health log, lowest first.
 const char* const WARNING_KEYS[] = {"nvme.warn_spare",    "nvme.warn_temperature", "nvme.warn_reliability",
                                     "nvme.warn_read_only", "nvme.warn_backup",      "nvme.warn_pmr"};
@@ -146,7 +122,7 @@ void add_geometry(Page& page, const Disk& d) {
 
 // ---- Connection ------------------------------------------------------------
 
-void add_link(Page& page, const Disk& d, LinkCache& links) {
+void add_link(Page& page, const Disk& d, PcieLinks& links) {
     Card card;
     card.title = tr("sec.connection");
     card.subtitle = d.node;
@@ -155,9 +131,14 @@ void add_link(Page& page, const Disk& d, LinkCache& links) {
     rows.add(tr("f.driver"), d.driver, "device/driver");
     rows.add(tr("f.pci_address"), d.pci, "PCI");
     if (!d.pci.empty()) {
-        auto it = links.find(d.pci);
-        if (it == links.end()) it = links.emplace(d.pci, link_text(d.pci)).first;
-        rows.add(tr("f.pcie_link"), it->second.current, "current_link_speed", "", it->second.extra);
+        const PcieLink& l = links.of(d.pci);
+        const std::string cur = pcie_link_text(l.cur_gts, l.cur_width);
+        const std::string max = pcie_link_text(l.max_gts, l.max_width);
+        // only a link running below what both ends can do
+        std::string extra;
+        if (!cur.empty() && !max.empty() && max != cur && l.max_width >= l.cur_width && l.max_gts >= l.cur_gts)
+            extra = "max " + max;
+        rows.add(tr("f.pcie_link"), cur, "current_link_speed", "", extra);
     }
     if (!d.nvme_ctrl.empty()) {
         const std::string& ctrl = d.nvme_ctrl;

@@ -181,7 +181,7 @@ std::string read_attached(const std::string& dir) {
     return std::string();
 }
 
-Dev read_device(const PciFunction& f, const hw::Ids& ids) {
+Dev read_device(const PciFunction& f, const hw::Ids& ids, PcieLinks& links) {
     Dev d;
     d.address = f.address;
     d.dir = PCI_DEVICES + "/" + f.address;
@@ -194,10 +194,11 @@ Dev read_device(const PciFunction& f, const hw::Ids& ids) {
     d.name = ids.pci_device(d.vendor, d.device);
     // a bridge is named by its subclass, never by its programming interface
     d.class_name = ids.pci_class(top_class(d.class_code) == BRIDGE_CLASS ? d.class_code & 0xFFFF00u : d.class_code);
-    d.cur_gts = read_gts(dir + "/current_link_speed");
-    d.max_gts = read_gts(dir + "/max_link_speed");
-    d.cur_width = read_width(dir + "/current_link_width");
-    d.max_width = read_width(dir + "/max_link_width");
+    const PcieLink& link = links.of(f.address);
+    d.cur_gts = link.cur_gts;
+    d.max_gts = link.max_gts;
+    d.cur_width = link.cur_width;
+    d.max_width = link.max_width;
     std::string numa = util::read_file(dir + "/numa_node");
     if (!numa.empty()) {
         int64_t n = util::to_i64(numa, 0);
@@ -243,11 +244,11 @@ Dev read_device(const PciFunction& f, const hw::Ids& ids) {
 }
 
 // Every function, in the order of the directory listing.
-std::vector<Dev> collect_devices(const std::vector<PciFunction>& functions) {
+std::vector<Dev> collect_devices(const std::vector<PciFunction>& functions, PcieLinks& links) {
     const hw::Ids& ids = hw::Ids::instance();
     std::vector<Dev> out;
     out.reserve(functions.size());
-    for (const PciFunction& f : functions) out.push_back(read_device(f, ids));
+    for (const PciFunction& f : functions) out.push_back(read_device(f, ids, links));
     return out;
 }
 
@@ -485,11 +486,14 @@ std::vector<PciFunction> pci_functions() {
     return out;
 }
 
-Page collect_pci(int filter) { return collect_pci(filter, pci_functions()); }
+Page collect_pci(int filter) {
+    PcieLinks links;
+    return collect_pci(filter, pci_functions(), links);
+}
 
-Page collect_pci(int filter, const std::vector<PciFunction>& functions) {
+Page collect_pci(int filter, const std::vector<PciFunction>& functions, PcieLinks& links) {
     if (!util::is_dir(PCI_DEVICES)) return Page();
-    const std::vector<Dev> devices = collect_devices(functions);
+    const std::vector<Dev> devices = collect_devices(functions, links);
     if (devices.empty()) return snap_hint_page(tr("tree.pci"), "hardware-observe");
     Page page;
 

@@ -58,12 +58,14 @@ Present collect_all(const Pages& pages, const Selections& selections) {
     Present present{};
     // one enumeration of the graphics adapters for every page that shows
     // them, one read of the processors' files for both processor pages, one
-    // of the hwmon channels for the CPU and the mainboard page, and one of
-    // the PCI functions' ids for the mainboard and the PCI page
+    // of the hwmon channels for the CPU and the mainboard page, one of the
+    // PCI functions' ids for the mainboard and the PCI page, and one of each
+    // PCIe link for the PCI page and the drives' cards
     const std::vector<gpu::Device> adapters = gpu::collect();
     const probe::topo::Snapshot cpus = probe::topo::read_snapshot();
     const std::vector<sensors::Reading> channels = sensors::collect();
     const std::vector<probe::PciFunction> pci = probe::pci_functions();
+    probe::PcieLinks links;
     for (Id id : FIXED) {
         int i = static_cast<int>(id);
         if (id == Id::Cpu)
@@ -87,12 +89,12 @@ Present collect_all(const Pages& pages, const Selections& selections) {
             // one scan of the drives decides on the tab and builds the page
             const std::vector<probe::disk::Disk> drives = probe::disk::collect_disks();
             present[i] = probe::has_disks(drives);
-            if (present[i]) *pages[i] = probe::collect_disk(selections[i], drives);
+            if (present[i]) *pages[i] = probe::collect_disk(selections[i], drives, links);
             continue;
         }
         present[i] = has(id);
         if (!present[i]) continue;
-        *pages[i] = id == Id::Pci ? probe::collect_pci(selections[i], pci) : collect(id, selections[i]);
+        *pages[i] = id == Id::Pci ? probe::collect_pci(selections[i], pci, links) : collect(id, selections[i]);
     }
     return present;
 }

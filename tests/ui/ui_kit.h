@@ -411,4 +411,49 @@ inline probe::Page memory_page() {
     return p;
 }
 
+// The rows of a page that carry a live key.
+inline int rows_with_key(const probe::Page& page) {
+    int n = 0;
+    for (const probe::Card& c : page.cards)
+        for (const probe::Row& r : c.rows) n += !r.live.empty();
+    return n;
+}
+
+// The page in a window of its own, in the light or dark palette, left to
+// right or right to left: its cards, its selector, its live rows registered
+// and showing their texts, a label for every column of its table rows; then
+// a screenshot NAME_light.png, NAME_dark.png (+ _rtl).
+inline void show_page(probe::Page& page, const std::string& name, bool dark, bool rtl) {
+    SCOPED_TRACE(name);
+    gtk_widget_set_default_direction(rtl ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+    {
+        Sheet sheet(dark ? Palette::dark_() : Palette::light());
+        ui::Context ctx;
+        ctx.palette = dark ? Palette::dark_() : Palette::light();
+        GtkWidget* top = ui::build_page(page, ctx, nullptr, nullptr, [](gpointer, int) {}, nullptr);
+        Window win(top, 1280, 900);
+        EXPECT_EQ(texts_of(top, "headline"), std::vector<std::string>{page.headline});
+        int cards = 0;
+        for (const probe::Card& c : page.cards) cards += !c.empty();
+        EXPECT_EQ(static_cast<int>(with_class(top, "card").size()), cards);
+        EXPECT_EQ(find_all(top, [](GtkWidget* x) { return GTK_IS_COMBO_BOX(x); }).size(),
+                  page.selector.options.empty() ? 0u : 1u);
+        EXPECT_EQ(static_cast<int>(ctx.live_rows.size()), rows_with_key(page));
+        for (const auto& entry : ctx.live_rows) {
+            EXPECT_TRUE(gtk_widget_get_mapped(entry.second));
+            EXPECT_EQ(label_text(entry.second), entry.first->cols.empty() ? entry.first->value : entry.first->cols.back());
+        }
+        // every column of every table row is a label of its own
+        for (const probe::Card& c : page.cards)
+            for (const probe::Row& r : c.rows)
+                for (const std::string& col : r.cols) {
+                    if (col.empty()) continue;
+                    auto same = [&](GtkWidget* w) { return GTK_IS_LABEL(w) && label_text(w) == col; };
+                    EXPECT_FALSE(find_all(top, same).empty()) << col;
+                }
+        screenshot(win.window, name + (dark ? "_dark" : "_light") + (rtl ? "_rtl" : "") + ".png");
+    }
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+}
+
 }  // namespace uikit
