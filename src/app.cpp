@@ -1,11 +1,8 @@
 #include "app.h"
 
-#include <unistd.h>
-
 #include <map>
 #include <string>
 
-#include "hw/root_data.h"
 #include "i18n.h"
 #include "report.h"
 #include "settings.h"
@@ -13,29 +10,10 @@
 
 int App::run(int argc, char** argv) {
     cmdline::Command cmd = cmdline::parse(argc, argv);
-    switch (cmd.mode) {
-        case cmdline::Mode::RootCollect: return run_root_collect();
-        case cmdline::Mode::Report: return run_report(cmd);
-        case cmdline::Mode::Version: return util::write_all(STDOUT_FILENO, cmdline::version_text()) ? 0 : 1;
-        case cmdline::Mode::Help: return util::write_all(STDOUT_FILENO, cmdline::usage_text()) ? 0 : 1;
-        case cmdline::Mode::Window: break;
-    }
+    // The command-line modes are the executable's own (cmdline::run); the
+    // same code answers here.
+    if (cmd.mode != cmdline::Mode::Window) return cmdline::run(cmd);
     return run_window(argc, argv);
-}
-
-// The privileged child: no GTK, no locale, no settings, no language, so its
-// numbers carry the built-in separators whatever the parent shows.
-int App::run_root_collect() {
-    hw::RootData& data = hw::RootData::instance();
-    data.collect_as_root();
-    bool written = util::write_all(STDOUT_FILENO, data.serialize());
-    return data.available && written ? 0 : 1;
-}
-
-// The text report. GTK is never initialised here, so it runs without a
-// display, and the settings file is never read.
-int App::run_report(const cmdline::Command& cmd) {
-    return cmdline::emit_report(cmd, report::system_report(hw::running_as_root()));
 }
 
 int App::run_window(int argc, char** argv) {

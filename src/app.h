@@ -1,7 +1,8 @@
-// App: the application object. Exactly one exists, on main's stack, for the
-// whole run. App::run reads the command line and becomes the privileged
-// child, prints the version or usage text, prints the text report, or opens
-// the window.
+// App: the application object. Exactly one exists, on the stack of the window
+// module's entry (main_window.cpp), for the whole run. App::run reads the
+// command line and becomes the privileged child, prints the version or usage
+// text or the text report (as the executable does without the module,
+// cmdline::run), or opens the window.
 //
 // The tab list and the rendering context point into the page members, so an
 // App never moves or copies.
@@ -46,8 +47,6 @@ private:
         void (*recollect)(App&, int) = nullptr;  // null: mainboard
     };
 
-    int run_root_collect();
-    int run_report(const cmdline::Command& cmd);
     int run_window(int argc, char** argv);
     // The window start-up up to the main loop: GTK, locale, settings,
     // language, theme, window, pages, tick.

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "hw/root_data.h"
+#include "report.h"
 #include "util.h"
 #include "version.h"
 
@@ -49,6 +51,22 @@ std::string usage_text() {
            "  --report [DATEI]   alle Angaben ausgeben oder speichern\n"
            "  --version          Version ausgeben\n"
            "  --help             diese Hilfe\n";
+}
+
+int run(const Command& cmd) {
+    switch (cmd.mode) {
+        case Mode::RootCollect: {
+            hw::RootData& data = hw::RootData::instance();
+            data.collect_as_root();
+            bool written = util::write_all(STDOUT_FILENO, data.serialize());
+            return data.available && written ? 0 : 1;
+        }
+        case Mode::Report: return emit_report(cmd, report::system_report(hw::running_as_root()));
+        case Mode::Version: return util::write_all(STDOUT_FILENO, version_text()) ? 0 : 1;
+        case Mode::Help: return util::write_all(STDOUT_FILENO, usage_text()) ? 0 : 1;
+        case Mode::Window: break;
+    }
+    return 1;
 }
 
 int emit_report(const Command& cmd, const std::string& text) {

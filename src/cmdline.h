@@ -31,6 +31,16 @@ std::string version_text();
 // The fixed usage text (in German), starting with the version line.
 std::string usage_text();
 
+// Runs a mode that needs no window (the privileged child, the report, the
+// version line, the usage text) and returns its exit status; the window
+// mode is not one of them and gives 1. No GTK function is called.
+//  - root collect: the privileged data collected directly and written as
+//    their transfer text; 0 when they are available, else 1. No locale,
+//    settings or language, so numbers carry the built-in separators.
+//  - report: the report of this machine (report::system_report, with the
+//    privileged data when running as root) put where emit_report puts it.
+int run(const Command& cmd);
+
 // Puts the report where the command asks and returns the exit status: 0 when
 // everything was written, 1 when FILE cannot be opened (its path and a line
 // feed go to standard error, nothing else is written) or a write fails. FILE

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "i18n.h"
 #include "spawn_kit.h"
 #include "util.h"
+#include "window_module.h"
 
 namespace {
 
@@ -120,6 +122,80 @@ TEST(Program, ReportNeedsNoDisplay) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(is_report(r.out)) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// The libraries the dynamic loader mapped for a run, by file name, from its
+// LD_DEBUG=files trace on standard error.
+std::set<std::string> loaded_libraries(const std::string& trace) {
+    std::set<std::string> names;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find("file=");
+        size_t end = line.find(" [", at);
+        if (at == std::string::npos || end == std::string::npos) continue;
+        std::string path = line.substr(at + 5, end - at - 5);
+        names.insert(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+}
+
+// The command-line modes run without the window module and without any of
+// the window's libraries, even with a display at hand.
+TEST(Program, CommandLineModesLoadNoWindowLibraries) {
+    std::vector<std::string> env = spawn_kit::clean_env();
+    env.push_back("LD_DEBUG=files");
+    env.push_back("DISPLAY=:4711");
+    for (std::vector<std::string> args : {std::vector<std::string>{"--report"}, {"--version"}, {"--help"}, {"--root-collect"}}) {
+        SCOPED_TRACE(args[0]);
+        spawn_kit::Result r = corvella(args, {env, "", false});
+        if (args[0] != "--root-collect") {
+            EXPECT_EQ(r.status, 0);  // the child's status follows the data
+        }
+        std::set<std::string> libs = loaded_libraries(r.err);
+        bool glib = false;
+        for (const std::string& name : libs) {
+            glib = glib || util::starts_with(name, "libglib-2.0");
+            for (const char* window_lib : {"libgtk", "libgdk", "libpango", "libcairo", "corvella-window"})
+                EXPECT_FALSE(util::starts_with(name, window_lib)) << name;
+        }
+        EXPECT_TRUE(glib) << "no loader trace:\n" << r.err.substr(0, 2000);
+    }
+}
+
+// The window module is looked for beside the executable and in the
+// installation's library folder relative to it, nowhere else.
+TEST(Program, WindowModulePlaces) {
+    std::vector<std::string> p = window_module::places("/opt/corvella/bin/corvella");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0], "/opt/corvella/bin/corvella-window.so");
+    EXPECT_TRUE(util::starts_with(p[1], "/opt/corvella/bin/../")) << p[1];
+    EXPECT_TRUE(util::ends_with(p[1], "/corvella/corvella-window.so")) << p[1];
+    for (const char* exe : {"", "corvella", "bin/corvella"}) EXPECT_TRUE(window_module::places(exe).empty()) << exe;
+    p = window_module::places("/corvella");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0], "/corvella-window.so");
+}
+
+// Without its module the executable still runs its command-line modes; the
+// window then fails with a message and exit status 1.
+TEST(Program, WithoutTheWindowModule) {
+    fixture::TempDir dir;
+    std::string alone = dir.path() + "/corvella";
+    {
+        std::ifstream from(CORVELLA_BIN, std::ios::binary);
+        std::ofstream to(alone, std::ios::binary);
+        to << from.rdbuf();
+    }
+    ASSERT_EQ(::chmod(alone.c_str(), 0755), 0);
+    std::vector<std::string> env = spawn_kit::clean_env();
+    env.push_back("DISPLAY=:4711");
+    spawn_kit::Result r = spawn_kit::run(alone, {}, {env, "", false});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(util::starts_with(r.err, "corvella: the window cannot be opened: not found at " + dir.path() + "/corvella-window.so")) << r.err;
+    r = spawn_kit::run(alone, {"--version"}, {env, "", false});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Corvella 1.0\n");
 }
 
 TEST(Program, ReportToFileTruncatesInPlace) {
