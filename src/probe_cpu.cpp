@@ -63,24 +63,28 @@ const std::string& CpuInfoBlock::first_of(std::initializer_list<const char*> key
     return empty_text();
 }
 
-std::vector<CpuInfoBlock> parse_cpuinfo(const std::vector<std::string>& lines) {
+std::vector<CpuInfoBlock> parse_cpuinfo(const std::string& text) {
     std::vector<CpuInfoBlock> blocks;
     CpuInfoBlock cur;
-    for (const std::string& line : lines) {
-        if (util::trim(line).empty()) {
-            if (!cur.fields.empty()) blocks.push_back(std::move(cur));
-            cur = CpuInfoBlock();
-            continue;
+    // line by line in place: a large machine's file is megabytes
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        size_t colon = text.find(':', start);
+        if (colon >= end) {
+            if (util::trim(text, start, end).empty()) {
+                if (!cur.fields.empty()) blocks.push_back(std::move(cur));
+                cur = CpuInfoBlock();
+            }
+        } else {
+            cur.fields.emplace_back(util::trim(text, start, colon), util::trim(text, colon + 1, end));
         }
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        cur.fields.emplace_back(util::trim(line.substr(0, colon)), util::trim(line.substr(colon + 1)));
+        start = end + 1;
     }
     if (!cur.fields.empty()) blocks.push_back(std::move(cur));
     return blocks;
 }
 
-std::vector<CpuInfoBlock> read_cpuinfo() { return parse_cpuinfo(util::read_lines("/proc/cpuinfo")); }
+std::vector<CpuInfoBlock> read_cpuinfo() { return parse_cpuinfo(util::read_file_raw("/proc/cpuinfo")); }
 
 std::string uname_machine() { return g_machine(); }
 void set_machine_source(MachineSource source) { g_machine = source ? source : system_machine; }

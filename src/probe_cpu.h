@@ -43,7 +43,7 @@ struct CpuInfoBlock {
 // its first ":" (key and value trimmed), a line without ":" is skipped, and
 // blocks without any field are dropped.
 std::vector<CpuInfoBlock> read_cpuinfo();
-std::vector<CpuInfoBlock> parse_cpuinfo(const std::vector<std::string>& lines);
+std::vector<CpuInfoBlock> parse_cpuinfo(const std::string& text);
 
 using topo::Freq;
 

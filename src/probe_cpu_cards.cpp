@@ -115,8 +115,10 @@ Card cache_card(const Build& b) {
     std::map<std::string, CacheBar> bars;
     std::map<std::string, std::set<size_t>> widths;  // label -> processors per instance
     std::vector<std::string> order;
+    std::vector<bool> met;  // instances met through an earlier sharer
     for (int32_t cpu : b.topo.online) {
         for (const topo::CacheIndex& e : b.snap.caches_of(cpu)) {
+            if (topo::met_before(e, met)) continue;
             // a cache whose size or level the kernel does not give (or gives
             // out of all reason) is left out, not shown as 0 bytes or "L0"
             uint64_t size = topo::size_bytes(e.size);

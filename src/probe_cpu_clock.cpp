@@ -30,7 +30,7 @@ struct State {
 Card clock_card(const Build& b) {
     Card card;
     card.title = tr("sec.clock");
-    uint64_t cur_min = 0, cur_max = 0, hw_min = 0, hw_max = 0, base = 0;
+    uint64_t cur_min = 0, cur_max = 0, hw_min = 0, hw_max = 0;
     std::set<std::string> governors, drivers;
     for (int32_t cpu : b.topo.online) {
         std::string d = topo::cpu_path(cpu, "cpufreq");
@@ -41,7 +41,6 @@ Card clock_card(const Build& b) {
         }
         if (f.min_khz) hw_min = hw_min ? std::min(hw_min, f.min_khz) : f.min_khz;
         hw_max = std::max(hw_max, f.max_khz);
-        base = std::max(base, number_in(d + "/base_frequency"));
         if (!f.governor.empty()) governors.insert(f.governor);
         std::string drv = util::read_file(d + "/scaling_driver");
         if (!drv.empty()) drivers.insert(drv);
@@ -60,12 +59,17 @@ Card clock_card(const Build& b) {
     }
 
     uint64_t nominal = b.nominal_cpu0;
-    if (b.cid.valid && b.cid.base_mhz)
+    if (b.cid.valid && b.cid.base_mhz) {
         add_row(card, "f.freq_base", util::fmt_mhz(b.cid.base_mhz), "CPUID 16h");
-    else if (base)
-        add_row(card, "f.freq_base", util::fmt_khz(base), "base_frequency");
-    else if (nominal)
-        add_row(card, "f.freq_base", util::fmt_mhz(static_cast<double>(nominal)), "acpi_cppc/nominal_freq");
+    } else {
+        // each processor's base_frequency only where CPUID gives none
+        uint64_t base = 0;
+        for (int32_t cpu : b.topo.online) base = std::max(base, number_in(topo::cpu_path(cpu, "cpufreq/base_frequency")));
+        if (base)
+            add_row(card, "f.freq_base", util::fmt_khz(base), "base_frequency");
+        else if (nominal)
+            add_row(card, "f.freq_base", util::fmt_mhz(static_cast<double>(nominal)), "acpi_cppc/nominal_freq");
+    }
 
     if (hw_max)
         add_row(card, "f.turbo_max", util::fmt_khz(hw_max), "cpuinfo_max_freq");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <tuple>
@@ -59,6 +60,32 @@ std::string first_text(const std::string& dir, std::initializer_list<const char*
     return std::string();
 }
 
+// The sibling groups (packages or cores) met so far: the key of each, and
+// the group each processor its list names belongs to.
+struct Siblings {
+    std::vector<std::string> keys;
+    std::unordered_map<int32_t, size_t> group_of;
+};
+
+// The first_text key of `cpu`'s sibling list: read in its own directory, or,
+// when a list read before names it, that list's key, unread (the kernel shows
+// one group alike in each member's directory). The processors a list read
+// here names are remembered.
+std::string sibling_key(const std::string& dir, int32_t cpu, std::initializer_list<const char*> names,
+                        Siblings& known) {
+    auto it = known.group_of.find(cpu);
+    if (it != known.group_of.end()) return known.keys[it->second];
+    std::string key = first_text(dir, names);
+    if (key.size() > 1) {
+        // tags a and b are list attributes, c and d masks
+        std::string text = key.substr(1);
+        std::vector<int32_t> members = key[0] <= 'b' ? parse_cpu_list(text) : parse_cpu_mask(text);
+        for (int32_t c : members) known.group_of.emplace(c, known.keys.size());
+        known.keys.push_back(key);
+    }
+    return key;
+}
+
 const std::vector<CacheIndex>& caches_of(const std::map<int32_t, std::vector<CacheIndex>>& caches, int32_t cpu) {
     static const std::vector<CacheIndex> NONE;
     auto it = caches.find(cpu);
@@ -109,23 +136,27 @@ std::vector<int32_t> parse_cpu_list(const std::string& list) {
 }
 
 std::vector<int32_t> parse_cpu_mask(const std::string& mask) {
-    std::string t = util::trim(mask);
+    const std::string t = util::trim(mask);
     std::vector<int32_t> out;
     size_t bit = 0;
     for (size_t i = t.size(); i-- > 0 && bit < LIST_CAP;) {
+        // A sharing mask of a large machine is a thousand digits, nearly all
+        // of them 0, read once per cache instance: a word of zeros at a time.
+        if (i >= 7 && std::memcmp(t.data() + i - 7, "00000000", 8) == 0) {
+            bit += 32;
+            i -= 7;
+            continue;
+        }
         char c = t[i];
+        if (c == '0') {
+            bit += 4;
+            continue;
+        }
         if (c == ',') continue;
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else
-            return {};
-        for (int b = 0; b < 4; ++b)
-            if ((v >> b) & 1) out.push_back(static_cast<int32_t>(bit + b));
+        int v = util::hex_digit(c);
+        if (v < 0) return {};
+        for (int k = 0; k < 4; ++k)
+            if ((v >> k) & 1) out.push_back(static_cast<int32_t>(bit + k));
         bit += 4;
     }
     return out;
@@ -231,6 +262,7 @@ std::map<int32_t, std::vector<CacheIndex>> read_all_caches(const std::vector<int
                 continue;
             }
             instances.push_back(read_index(base + "/" + entry, sharers));
+            instances.back().instance = static_cast<int32_t>(instances.size() - 1);
             const CacheIndex* inst = &instances.back();
             for (int32_t c : sharers) by_cpu.emplace(c, inst);
             own.push_back(*inst);
@@ -302,6 +334,7 @@ Topo read_topology() {
         std::string core;  // core group key within the package
     };
     std::vector<Placed> placed;
+    Siblings packages, cores;
     for (int32_t cpu : t.present) {
         std::string dir = cpu_path(cpu, "topology");
         int64_t pkg = read_id(dir + "/physical_package_id");
@@ -314,13 +347,15 @@ Topo read_topology() {
 
         // Processors share a package (a core) when they show the same sibling
         // list and the same id: whichever of the two tells them apart wins.
-        std::string key = first_text(dir, {"package_cpus_list", "core_siblings_list", "package_cpus", "core_siblings"});
+        std::string key =
+            sibling_key(dir, cpu, {"package_cpus_list", "core_siblings_list", "package_cpus", "core_siblings"}, packages);
         if (key.empty() && pkg < 0) continue;  // no package known: not placed
         key += "|" + std::to_string(pkg);
         auto ins = group_of.emplace(key, groups.size());
         if (ins.second) groups.push_back({pkg, 0});
 
-        std::string ckey = first_text(dir, {"core_cpus_list", "thread_siblings_list", "core_cpus", "thread_siblings"});
+        std::string ckey =
+            sibling_key(dir, cpu, {"core_cpus_list", "thread_siblings_list", "core_cpus", "thread_siblings"}, cores);
         if (ckey.empty() && core < 0) ckey = "cpu" + std::to_string(cpu);  // a core of its own
         ckey += "|" + std::to_string(core);
         placed.push_back({cpu, ins.first->second, ckey});
@@ -566,6 +601,15 @@ TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
     return root;
 }
 
+bool met_before(const CacheIndex& c, std::vector<bool>& met) {
+    if (c.instance < 0) return false;
+    size_t i = static_cast<size_t>(c.instance);
+    if (i >= met.size()) met.resize(i + 1, false);
+    if (met[i]) return true;
+    met[i] = true;
+    return false;
+}
+
 // ---- The page ----------------------------------------------------------------
 
 namespace {
@@ -625,8 +669,10 @@ Card cache_card(const std::vector<int32_t>& scope, const CacheMap& caches) {
     // label -> (share width, size, size text) -> instances; a hybrid
     // processor's clusters have caches of their own sizes
     std::map<std::string, std::map<std::tuple<size_t, uint64_t, std::string>, uint64_t>> groups;
+    std::vector<bool> met;  // instances met through an earlier sharer
     for (int32_t cpu : scope) {
         for (const CacheIndex& c : caches_of(caches, cpu)) {
+            if (met_before(c, met)) continue;
             if (c.level == 0 || c.shared.empty()) continue;
             std::string label = "L" + std::to_string(c.level);
             if (c.type == "Data") label += "d";

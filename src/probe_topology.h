@@ -108,6 +108,9 @@ struct CacheIndex {
     std::string size;    // size as read, trimmed ("32K")
     std::string ways;       // ways_of_associativity as read
     std::string line_size;  // coherency_line_size as read
+    // read_all_caches: the instance's number, the same in every sharer's
+    // copy (0, 1, ... in reading order); -1 from read_caches
+    int32_t instance = -1;
 };
 // The processors sharing the cache of one index directory, in list form:
 // from shared_cpu_map where there is one (old kernels write no list, and
@@ -122,6 +125,10 @@ std::vector<CacheIndex> read_caches(int32_t cpu);
 // same index name) is given that instance, none of its own files read; the
 // kernel describes one cache the same way in every sharer's directory.
 std::map<int32_t, std::vector<CacheIndex>> read_all_caches(const std::vector<int32_t>& cpus);
+// Whether `c` is a copy of an instance met before (through another sharer)
+// in `met`, which it is entered into; false for a record of read_caches.
+// Lets a walk over many processors' caches treat each instance once.
+bool met_before(const CacheIndex& c, std::vector<bool>& met);
 // A cache size attribute in bytes: "32K" 32768, "2M", "1G", "512" 512; K, M
 // and G in either case; 0 for an empty text, no number or one too large.
 uint64_t size_bytes(const std::string& raw);

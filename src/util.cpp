@@ -149,14 +149,44 @@ void set_open_watch(OpenWatch watch, void* data) {
 
 namespace {
 
+// Folders whose files the pages read by the thousand on large machines. Each
+// is opened once (O_PATH, kept to the end of the process) and the files
+// below it relative to it, so that the kernel walks a short path for each;
+// the longest prefix wins. A path given below a fixture root does not start
+// with them and is opened as it is.
+struct Base {
+    const char* prefix;  // with its final "/"
+    int fd = -2;         // -2 not opened yet, -1 could not be opened
+};
+Base g_bases[] = {{"/sys/devices/system/cpu/"}, {"/sys/devices/system/node/"}, {"/sys/"}};
+
+int open_below_base(const std::string& path, int flags) {
+    for (Base& b : g_bases) {
+        size_t n = std::strlen(b.prefix);
+        if (path.compare(0, n, b.prefix) != 0) continue;
+        if (b.fd == -2) b.fd = ::open(std::string(b.prefix, n - 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (b.fd >= 0 && path.size() > n) return ::openat(b.fd, path.c_str() + n, flags);
+        break;
+    }
+    return ::open(path.c_str(), flags);
+}
+
+// What sysfs hands out in one read at most: a text attribute whole, a binary
+// one a page at a time. A read that returns less has reached the end (as on
+// any regular file), so a file of /sys is read without asking once more.
+constexpr size_t SYSFS_CHUNK = 4096;
+
 // At most `max_bytes` of the regular file at `real` (no fixture root applied);
 // empty for anything else, so a FIFO or a device never blocks or is read.
-std::string read_regular(const std::string& real, size_t max_bytes) {
+// `sysfs`: the file is one of /sys (see SYSFS_CHUNK). sysfs holds nothing but
+// folders, links and attribute files, so its files are read without asking
+// for their type first (but those of a fixture tree are asked).
+std::string read_regular(const std::string& real, size_t max_bytes, bool sysfs = false) {
     std::string out;
-    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = open_below_base(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return out;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!(sysfs && g_root.empty()) && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         return out;
     }
@@ -167,6 +197,7 @@ std::string read_regular(const std::string& real, size_t max_bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
+        if (sysfs && static_cast<size_t>(n) < std::min(want, SYSFS_CHUNK)) break;
     }
     ::close(fd);
     return out;
@@ -174,7 +205,9 @@ std::string read_regular(const std::string& real, size_t max_bytes) {
 
 }  // namespace
 
-std::string read_file_raw(const std::string& path) { return read_regular(opened(path, false), MAX_FILE_BYTES); }
+std::string read_file_raw(const std::string& path) {
+    return read_regular(opened(path, false), MAX_FILE_BYTES, starts_with(path, "/sys/"));
+}
 
 std::string read_own_file(const std::string& path, std::size_t max_bytes) { return read_regular(path, max_bytes); }
 
@@ -198,15 +231,26 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 std::vector<std::string> list_dir(const std::string& path, const std::string& prefix) {
     std::vector<std::string> names;
-    DIR* d = ::opendir(opened(path, true).c_str());
-    if (!d) return names;
-    while (struct dirent* e = ::readdir(d)) {
-        const char* n = e->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-        if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
-        names.emplace_back(n);
+    int fd = open_below_base(opened(path, true), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return names;
+    // The entries straight from the kernel (readdir's stream would ask about
+    // the descriptor twice more first).
+    alignas(struct dirent64) char buf[32768];
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            if (e->d_reclen == 0) break;
+            at += e->d_reclen;
+            const char* name = e->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+            names.emplace_back(name);
+        }
     }
-    ::closedir(d);
+    ::close(fd);
     std::sort(names.begin(), names.end(), natural_less);
     return names;
 }
@@ -222,7 +266,7 @@ bool path_exists(const std::string& path) {
 }
 
 bool readable(const std::string& path) {
-    int fd = ::open(opened(path, false).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = open_below_base(opened(path, false), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -283,11 +327,13 @@ bool write_all(int fd, const std::string& text) {
 
 // ---- Text ------------------------------------------------------------------
 
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
+std::string trim(const std::string& s) { return trim(s, 0, s.size()); }
+
+std::string trim(const std::string& s, size_t begin, size_t end) {
+    size_t b = std::min(begin, s.size()), e = std::min(end, s.size());
     while (b < e && is_space_or_nul(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && is_space_or_nul(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
+    return b < e ? s.substr(b, e - b) : std::string();
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {

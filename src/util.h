@@ -17,8 +17,10 @@ namespace util {
 
 // Whole content byte for byte (NULs and line ends kept). Empty when the file
 // cannot be opened or is not a regular file (a FIFO, a device, a socket is
-// never read, so nothing can block); what was read so far when reading stops
-// early. At most MAX_FILE_BYTES are read.
+// never read, so nothing can block; below /sys, which holds no such files,
+// the type is not asked, and a FIFO opened without waiting gives nothing
+// either); what was read so far when reading stops early. At most
+// MAX_FILE_BYTES are read.
 std::string read_file_raw(const std::string& path);
 // read_file_raw, then trim(): a sysfs value without newline, blanks and NULs.
 std::string read_file(const std::string& path);
@@ -75,6 +77,9 @@ void set_open_watch(OpenWatch watch, void* data);
 
 // Without leading and trailing NUL and white-space bytes.
 std::string trim(const std::string& s);
+// trim of the part [begin, end) of `s` (cut to its size), without copying
+// the rest first.
+std::string trim(const std::string& s, size_t begin, size_t end);
 // Cut at every `sep`; empty fields kept ("" gives one empty field).
 std::vector<std::string> split(const std::string& s, char sep);
 std::string join(const std::vector<std::string>& parts, const std::string& sep);

@@ -127,10 +127,9 @@ struct Machine {
 // ---- cpuinfo and small rules -------------------------------------------------
 
 TEST(CpuInfo, BlocksKeysAndValues) {
-    std::vector<cpu::CpuInfoBlock> b = cpu::parse_cpuinfo({
-        "processor\t: 0", "flags\t\t: fpu  vme", "no colon here", "", "", "   ",
-        "processor : 1", "model name\t: A: B", "empty\t:", "",
-    });
+    std::vector<cpu::CpuInfoBlock> b = cpu::parse_cpuinfo(
+        "processor\t: 0\nflags\t\t: fpu  vme\r\nno colon here\n\n\n   \n"
+        "processor : 1\nmodel name\t: A: B\nempty\t:\n\n");
     ASSERT_EQ(b.size(), 2u) << "blank lines in a row make no empty block";
     EXPECT_EQ(b[0].get("flags"), "fpu  vme");
     EXPECT_EQ(b[0].fields.size(), 2u) << "a line without ':' is skipped";
@@ -138,8 +137,9 @@ TEST(CpuInfo, BlocksKeysAndValues) {
     EXPECT_EQ(b[1].get("empty"), "");
     EXPECT_EQ(b[1].get("Model Name"), "") << "keys are case-sensitive";
     EXPECT_EQ(b[1].first_of({"nothing", "model name"}), "A: B");
-    EXPECT_TRUE(cpu::parse_cpuinfo({}).empty());
-    EXPECT_EQ(cpu::parse_cpuinfo({"a: 1"}).size(), 1u) << "the last block without a blank line";
+    EXPECT_TRUE(cpu::parse_cpuinfo("").empty());
+    EXPECT_EQ(cpu::parse_cpuinfo("a: 1").size(), 1u) << "the last block without a blank line";
+    EXPECT_EQ(cpu::parse_cpuinfo("a: 1\n:\n").at(0).fields.size(), 2u) << "an empty key";
 }
 
 TEST(CpuInfo, CacheSizesAndVulnerabilityTexts) {

@@ -248,6 +248,8 @@ TEST(TopologyLists, AllCachesReadOncePerInstance) {
         for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(fields(all.at(cpu)[i]), fields(own[i]));
     }
     EXPECT_EQ(all.at(7)[3].shared, "0-7") << "from the mask of cpu0";
+    EXPECT_EQ(all.at(7)[3].instance, all.at(0)[3].instance) << "one instance";
+    EXPECT_NE(all.at(7)[2].instance, all.at(0)[2].instance) << "private L2s";
     EXPECT_EQ(all.at(5).size(), 5u);
     EXPECT_EQ(topo::read_all_caches({}).size(), 0u);
 }

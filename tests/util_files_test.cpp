@@ -57,8 +57,19 @@ TEST(UtilFiles, LargeFilesAreCutAtTheLimitNotRefused) {
     fixture::Tree t;
     std::string big(util::MAX_FILE_BYTES + 1000, 'x');
     t.file("/big", big);
+    // files of /sys, which end at a short read, of every size around the
+    // reader's buffer and sysfs's page
+    std::vector<std::string> sys;
+    for (size_t n : {4095u, 4096u, 4097u, 16383u, 16384u, 16385u, 3u * 16384 + 100}) {
+        std::string content;
+        for (size_t i = 0; i < n; ++i) content += static_cast<char>('a' + i % 26);
+        t.file("/sys/bin/" + std::to_string(n), content);
+        sys.push_back(content);
+    }
     fixture::Root root(t.root());
     EXPECT_EQ(util::read_file_raw("/big").size(), util::MAX_FILE_BYTES);
+    for (const std::string& content : sys)
+        EXPECT_EQ(util::read_file_raw("/sys/bin/" + std::to_string(content.size())), content) << content.size();
 }
 
 TEST(UtilFiles, OwnFilesAreReadAsGivenNeverBelowTheFixtureRoot) {
@@ -203,6 +214,11 @@ TEST(UtilFiles, WriteAllWaitsOnAFullNonBlockingPipeAndReportsErrors) {
 TEST(UtilText, TrimSplitJoinCase) {
     EXPECT_EQ(util::trim(std::string(" \t\0x y\r\n\v\f\0", 11)), "x y");
     EXPECT_EQ(util::trim(" \n "), "");
+    // a part of a text: "key\t: value  " at its colon
+    EXPECT_EQ(util::trim("model\t\t: Test CPU  ", 0, 7), "model");
+    EXPECT_EQ(util::trim("model\t\t: Test CPU  ", 8, 100), "Test CPU") << "the end is cut to the size";
+    EXPECT_EQ(util::trim("abc", 2, 1), "");
+    EXPECT_EQ(util::trim("abc", 5, 9), "");
     EXPECT_EQ(util::split("", ','), Strings{""});
     EXPECT_EQ(util::split("a,b,", ','), (Strings{"a", "b", ""}));
     EXPECT_EQ(util::split(",,", ','), (Strings{"", "", ""}));
