@@ -7,7 +7,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <arpa/inet.h>
 #include <ftw.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -290,6 +293,26 @@ bool fs_usage_from_file(const std::string& point, probe::disk::FsUsage& out) {
         return true;
     }
     return false;
+}
+
+bool addresses_from_file(std::vector<probe::net::IfAddr>& out) {
+    std::vector<std::string> lines = util::read_lines("/getifaddrs");
+    if (lines.empty()) return false;
+    for (const std::string& line : lines) {
+        std::vector<std::string> f;
+        for (const std::string& p : util::split(line, ' '))
+            if (!p.empty()) f.push_back(p);
+        if (f.size() < 2 || f[0][0] == '#') continue;
+        probe::net::IfAddr a;
+        a.name = f[0];
+        a.family = f[1] == "inet" ? AF_INET : f[1] == "inet6" ? AF_INET6 : AF_PACKET;
+        if (a.family != AF_PACKET) {
+            if (f.size() < 3 || ::inet_pton(a.family, f[2].c_str(), a.addr.data()) != 1) continue;
+            a.has_mask = f.size() > 3 && ::inet_pton(a.family, f[3].c_str(), a.mask.data()) == 1;
+        }
+        out.push_back(std::move(a));
+    }
+    return true;
 }
 
 Root::Root(const std::string& root) : m_previous(util::fixture_root()) { util::set_fixture_root(root); }

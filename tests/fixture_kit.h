@@ -9,6 +9,7 @@
 
 #include "hw/nvme.h"
 #include "probe_disk.h"
+#include "probe_net.h"
 
 namespace fixture {
 
@@ -152,6 +153,13 @@ int nvme_admin_from_file(int fd, hw::NvmeAdminCmd* cmd, void* user);
 // blocks. A mount point without a line cannot be queried. For
 // probe::disk::set_fs_usage_source.
 bool fs_usage_from_file(const std::string& point, probe::disk::FsUsage& out);
+// The interface address list recorded in a fixture tree: the file
+// /getifaddrs of the tree holds one entry a line, blank-separated: the name
+// (an interface or an address label such as eth0:1), the family (inet,
+// inet6, or anything else for a link-layer entry), then for inet and inet6
+// the address and, optionally, the netmask. Without the file the list
+// cannot be had, as when getifaddrs fails. For probe::net::set_address_source.
+bool addresses_from_file(std::vector<probe::net::IfAddr>& out);
 
 // Unescapes the content syntax of Tree descriptions.
 std::string unescape(const std::string& s);

@@ -6,7 +6,8 @@
 // build machine's own processor never shows in a fixture's page. Graphics
 // driver requests are answered from the recordings in the tree's fake render
 // nodes (tests/drm_replay.h). The usage of mounted file systems comes from
-// the tree's recorded /statvfs (fixture::fs_usage_from_file).
+// the tree's recorded /statvfs (fixture::fs_usage_from_file), interface
+// addresses from its recorded /getifaddrs (fixture::addresses_from_file).
 //
 // --root-collect prints instead what the privileged child prints: the
 // privileged data collected below ROOT, in the transfer text, and exits with
@@ -30,6 +31,7 @@
 #include "hw/root_data.h"
 #include "probe_cpu.h"
 #include "probe_disk.h"
+#include "probe_net.h"
 #include "report.h"
 #include "util.h"
 #include "x86id.h"
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     hw::set_nvme_admin(fixture::nvme_admin_from_file, nullptr);
     // file-system usage from the tree's recordings, never the build machine's
     probe::disk::set_fs_usage_source(fixture::fs_usage_from_file);
+    // interface addresses from the tree's recording, never the build machine's
+    probe::net::set_address_source(fixture::addresses_from_file);
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--root-collect") != 0) continue;
         hw::RootData& data = hw::RootData::instance();

@@ -40,6 +40,7 @@ struct AppTest {
     probe::Page& board = app.m_board;
     probe::Page& ram = app.m_ram;
     probe::Page& disk = app.m_disk;
+    probe::Page& net = app.m_net;
     int& sel_cpu = app.m_sel_cpu;
     int& sel_topo = app.m_sel_topo;
     ui::Context& ctx = app.m_ctx;

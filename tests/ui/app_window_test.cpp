@@ -95,17 +95,19 @@ TEST(AppWindow, BannerTabBarPageStackAndStatusLine) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(icon), 128);
 
-    // The fixed tabs, then the storage, PCI and USB tabs where this machine
-    // has that hardware (no graphics or network page yet).
+    // The fixed tabs, then the storage, PCI, USB and network tabs where this
+    // machine has that hardware (no graphics page yet).
     Strings titles = {"Processor", "Topology", "Mainboard", "Memory"};
     if (probe::has_disks()) titles.push_back("Storage");
     if (probe::has_pci()) titles.push_back("PCI devices");
     if (probe::has_usb()) titles.push_back("USB devices");
+    if (probe::has_net()) titles.push_back("Network");
     EXPECT_EQ(t.tab_titles(), titles);
     for (GtkWidget* b : t.tab_buttons) EXPECT_TRUE(has_class(b, "tab-button"));
     for (const char* name : {"cpu", "topo", "board", "memory"}) EXPECT_NE(t.page_widget(name), nullptr) << name;
     EXPECT_EQ(t.page_widget("pci") != nullptr, probe::has_pci());
     EXPECT_EQ(t.page_widget("usb") != nullptr, probe::has_usb());
+    EXPECT_EQ(t.page_widget("net") != nullptr, probe::has_net());
     EXPECT_EQ(t.active_tabs(), t.only(0));
     EXPECT_EQ(t.shown(), "cpu");
     EXPECT_EQ(t.status(), probe::machine_line());
@@ -355,6 +357,7 @@ TEST(AppWindow, TickCopiesLiveValuesTheLoadAndTheStatusLine) {
     t.ram = probe::Page();
     t.board = probe::Page();
     t.disk = probe::Page();
+    t.net = probe::Page();
     t.cpu = probe::Page();
     t.cpu.headline = "Test processor";
     t.cpu.stats = {{"CPU load", "…", "", "stat.load"}, {"Other", "1", "", "test.stat"}};
