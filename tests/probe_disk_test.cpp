@@ -749,6 +749,23 @@ TEST(DiskLive, TemperatureRowsFollowTheirOwnReadings) {
     EXPECT_EQ(p.cards[0].rows.back().value, "keep");
 }
 
+TEST(DiskLive, ADrivePluggedInLaterHasItsTemperatureRefreshed) {
+    OnMachine on(diskfix::nvme_pair_machine());
+    const std::string target = diskfix::relative("/sys/block/nvme1n1", diskfix::PCI0 +
+                                                  "/0000:00:01.2/0000:02:00.0/nvme/nvme1/nvme1n1");
+    on.tree.remove("/sys/block/nvme1n1");
+    Page before = probe::collect_disk(-1);
+    probe::refresh_live_disk(before);
+    EXPECT_EQ(live_row(before, "disk.temp:nvme1n1"), nullptr);
+    on.tree.link("/sys/block/nvme1n1", target);  // plugged in; the page is collected again
+    Page after = probe::collect_disk(-1);
+    Row* t1 = live_row(after, "disk.temp:nvme1n1");
+    ASSERT_NE(t1, nullptr);
+    on.tree.file("/sys/class/hwmon/hwmon1/temp1_input", "48000\n");
+    probe::refresh_live_disk(after);
+    EXPECT_EQ(t1->value, "48.0 \u00b0C");
+}
+
 // ---- This machine ------------------------------------------------------------------------------
 
 // The text a command prints, or empty when it cannot run.
