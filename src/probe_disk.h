@@ -49,7 +49,7 @@ struct Disk {
     std::string driver;     // the device's driver (for NVMe the controller's PCI function's)
     std::string pci;        // the PCI function nearest to the drive (0000:01:00.0, 10000:e1:00.0)
     // The resolved device directory (for NVMe the controller's); empty when
-    // the drive has no device link. hwmon devices are matched against it.
+    // the drive has no device link. The drive's hwmon device sits below it.
     std::string device;
     std::string nvme_ctrl;  // NVMe: the controller directory; empty for other drives
     std::string nvme_name;  // NVMe: the controller's name (nvme0), the key of its health log
