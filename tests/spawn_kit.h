@@ -27,14 +27,22 @@ struct Options {
     bool close_stdout = false;     // the child starts with standard output closed
 };
 
-inline Result run(const std::string& program, const std::vector<std::string>& args, const Options& opt = {}) {
-    Result r;
+// A child started by `start` and not yet collected: its pid and the
+// reading ends of its standard output and error.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+inline Child start(const std::string& program, const std::vector<std::string>& args, const Options& opt = {}) {
+    Child c;
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return r;
+    if (::pipe2(out, O_CLOEXEC) != 0) return c;
     if (::pipe2(err, O_CLOEXEC) != 0) {
         ::close(out[0]);
         ::close(out[1]);
-        return r;
+        return c;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -61,35 +69,54 @@ inline Result run(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     ::close(err[1]);
-    if (rc == 0) {
-        r.started = true;
-        struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        int open_fds = 2;
-        char buf[65536];
-        while (open_fds > 0) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-                if (n > 0) {
-                    (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-                } else if (n == 0 || errno != EINTR) {
-                    fds[i].fd = -1;
-                    --open_fds;
-                }
-            }
-        }
-        int st = 0;
-        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        return c;
     }
-    ::close(out[0]);
-    ::close(err[0]);
+    c.pid = pid;
+    c.out = out[0];
+    c.err = err[0];
+    return c;
+}
+
+// Reads the child's two pipes to their ends, then waits for its exit.
+inline Result finish(Child& c) {
+    Result r;
+    if (c.pid < 0) return r;
+    r.started = true;
+    struct pollfd fds[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
+    int open_fds = 2;
+    char buf[65536];
+    while (open_fds > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int st = 0;
+    while (::waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    ::close(c.out);
+    ::close(c.err);
+    c = Child();
     return r;
+}
+
+inline Result run(const std::string& program, const std::vector<std::string>& args, const Options& opt = {}) {
+    Child c = start(program, args, opt);
+    return finish(c);
 }
 
 // A small fixed environment: no display, no language settings, nothing of
