@@ -33,10 +33,68 @@ std::string valid_utf8(const std::string& text) {
 
 namespace {
 
-// What a label of that direction shows of `text`: valid UTF-8, and number
-// ranges that read "0–14" in a right-to-left line too.
+// What a label of that direction shows of `text`: valid UTF-8, and on a
+// right-to-left page what rtl_label_text makes of it.
 std::string shown_text(const std::string& text, GtkTextDirection dir) {
-    return valid_utf8(dir == GTK_TEXT_DIR_RTL ? isolate_ranges(text) : text);
+    std::string t = valid_utf8(text);
+    return dir == GTK_TEXT_DIR_RTL ? rtl_label_text(t) : t;
+}
+
+// ---- Copies of a selectable label's text ---------------------------------------
+
+// The selected part of the label's text, without the marks shown_text
+// added; false when nothing is selected or the part holds no mark (GTK's
+// own copy is right then).
+bool marked_selection(GtkLabel* label, std::string& out) {
+    int from = 0, to = 0;
+    if (!gtk_label_get_selection_bounds(label, &from, &to)) return false;
+    const char* text = gtk_label_get_text(label);
+    std::string part(g_utf8_offset_to_pointer(text, from), g_utf8_offset_to_pointer(text, to));
+    out = without_marks(part);
+    return out.size() != part.size();
+}
+
+// Ctrl+C and the context menu's Copy.
+void copy_to_clipboard(GtkLabel* label, gpointer) {
+    std::string t;
+    if (!marked_selection(label, t)) return;
+    gtk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label), GDK_SELECTION_CLIPBOARD), t.c_str(),
+                           static_cast<gint>(t.size()));
+    g_signal_stop_emission_by_name(label, "copy-clipboard");
+}
+
+void give_primary(GtkClipboard*, GtkSelectionData* data, guint, gpointer owner) {
+    std::string t;
+    if (marked_selection(GTK_LABEL(owner), t))
+        gtk_selection_data_set_text(data, t.c_str(), static_cast<gint>(t.size()));
+}
+
+// Another selection took the primary one: the label lets its selection go,
+// as GTK's own owner does (not while the label is being finalized).
+void lose_primary(GtkClipboard*, gpointer owner) {
+    GtkLabel* label = GTK_LABEL(owner);
+    if (!gtk_label_get_selectable(label)) return;
+    int cursor = 0;
+    g_object_get(label, "cursor-position", &cursor, nullptr);
+    gtk_label_select_region(label, cursor, cursor);
+}
+
+// A selection made with the mouse becomes the primary selection (middle
+// click), which GTK serves from the label's text: it is served without the
+// marks instead. Same owner, so GTK keeps the label's selection.
+void serve_primary(GObject* object, GParamSpec*, gpointer) {
+    GtkLabel* label = GTK_LABEL(object);
+    std::string t;
+    if (!gtk_widget_has_screen(GTK_WIDGET(label)) || !marked_selection(label, t)) return;
+    GtkClipboard* primary = gtk_widget_get_clipboard(GTK_WIDGET(label), GDK_SELECTION_PRIMARY);
+    if (gtk_clipboard_get_owner(primary) != object) return;
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    gint n = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n);
+    gtk_clipboard_set_with_owner(primary, targets, static_cast<guint>(n), give_primary, lose_primary, object);
+    gtk_target_table_free(targets, n);
+    gtk_target_list_unref(list);
 }
 
 }  // namespace
@@ -45,6 +103,20 @@ void set_label_text(GtkWidget* label, const std::string& text) {
     if (!label || !GTK_IS_LABEL(label)) return;
     std::string t = shown_text(text, gtk_widget_get_direction(label));
     if (t != gtk_label_get_text(GTK_LABEL(label))) gtk_label_set_text(GTK_LABEL(label), t.c_str());
+}
+
+void set_tooltip(GtkWidget* w, const std::string& text) {
+    gtk_widget_set_tooltip_text(w, shown_text(text, gtk_widget_get_direction(w)).c_str());
+}
+
+void make_selectable(GtkWidget* label) {
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    // Selectable labels would take the keyboard focus and show their text
+    // selected when the window opens; a mouse still selects them.
+    gtk_widget_set_can_focus(label, FALSE);
+    g_signal_connect(label, "copy-clipboard", G_CALLBACK(copy_to_clipboard), nullptr);
+    g_signal_connect(label, "notify::cursor-position", G_CALLBACK(serve_primary), nullptr);
+    g_signal_connect(label, "notify::selection-bound", G_CALLBACK(serve_primary), nullptr);
 }
 
 void add_class(GtkWidget* w, const char* style_class) {
@@ -102,8 +174,7 @@ void add_headline(GtkWidget* page_box, const probe::Page& page) {
     if (page.headline.empty()) return;
     GtkWidget* block = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     GtkWidget* head = text_label(page.headline, "headline");
-    gtk_label_set_selectable(GTK_LABEL(head), TRUE);
-    gtk_widget_set_can_focus(head, FALSE);
+    make_selectable(head);
     gtk_label_set_line_wrap(GTK_LABEL(head), TRUE);
     pack(block, head);
     if (!page.subline.empty()) {

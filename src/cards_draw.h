@@ -72,6 +72,17 @@ bool is_rtl(PangoLayout* layout);
 // a left-to-right isolate, so that a right-to-left line shows it "0–14",
 // not "14–0". Text without such a range comes back unchanged.
 std::string isolate_ranges(const std::string& text);
+// What a label on a right-to-left page shows of `text` (valid UTF-8): its
+// number ranges isolated; leading blanks (the indentation of a tree row)
+// at the start of a right-to-left line, that is at its right; and in a
+// text with right-to-left letters each word of left-to-right letters that
+// begins with a digit or a sign ("2-way", "[8086:7ae0]") as an isolate of
+// its own, so that it reads whole.
+std::string rtl_label_text(const std::string& text);
+// The text without direction marks and isolates (U+200E, U+200F, U+2066 to
+// U+2069), the characters rtl_label_text and isolate_ranges add: what a
+// copy of a label's text gives.
+std::string without_marks(const std::string& text);
 // The items joined by `separator`; for a right-to-left page (`rtl`) the
 // line is marked right to left and each item is an isolate of its own
 // direction, so that the items stand from right to left in their order and

@@ -72,6 +72,96 @@ std::string isolate_ranges(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// The scripts written right to left that a text on a page may hold.
+bool rtl_script(GUnicodeScript s) {
+    switch (s) {
+        case G_UNICODE_SCRIPT_HEBREW:
+        case G_UNICODE_SCRIPT_ARABIC:
+        case G_UNICODE_SCRIPT_SYRIAC:
+        case G_UNICODE_SCRIPT_THAANA:
+        case G_UNICODE_SCRIPT_NKO:
+        case G_UNICODE_SCRIPT_SAMARITAN:
+        case G_UNICODE_SCRIPT_MANDAIC:
+        case G_UNICODE_SCRIPT_ADLAM: return true;
+        default: return false;
+    }
+}
+
+// Whether [p, end) holds a letter written left to right, and one written
+// right to left (valid UTF-8).
+struct Letters {
+    bool ltr = false;
+    bool rtl = false;
+};
+Letters letters_in(const char* p, const char* end) {
+    Letters l;
+    for (; p < end; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (!g_unichar_isalpha(c)) continue;
+        (rtl_script(g_unichar_get_script(c)) ? l.rtl : l.ltr) = true;
+    }
+    return l;
+}
+
+// Each word (between blanks) that holds left-to-right letters and no
+// right-to-left ones but does not begin with a letter ("2-way",
+// "[8086:7ae0]", "64-bit") as a left-to-right isolate: in a right-to-left
+// line its leading digits or bracket would join the words before it.
+std::string isolate_words(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        if (end == i) {
+            out += text[i++];
+            continue;
+        }
+        const char* w = text.data() + i;
+        const char* w_end = text.data() + end;
+        const Letters l = letters_in(w, w_end);
+        const bool letter_first = g_unichar_isalpha(g_utf8_get_char(w));
+        if (l.ltr && !l.rtl && !letter_first) out += LRI;
+        out.append(w, w_end);
+        if (l.ltr && !l.rtl && !letter_first) out += PDI;
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string rtl_label_text(const std::string& text) {
+    const size_t blanks = text.find_first_not_of(' ');
+    if (blanks == std::string::npos) return text;
+    // Indentation: the blanks stand at the start of a right-to-left line,
+    // at its right, and the rest keeps its own direction.
+    if (blanks > 0) return RLM + text.substr(0, blanks) + FSI + rtl_label_text(text.substr(blanks)) + PDI;
+    // Without a right-to-left letter the label's line runs as the text
+    // does (GTK takes its direction from the first letter).
+    if (!letters_in(text.data(), text.data() + text.size()).rtl) return isolate_ranges(text);
+    return isolate_words(isolate_ranges(text));
+}
+
+std::string without_marks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        // U+200E, U+200F: E2 80 8E/8F; U+2066 to U+2069: E2 81 A6 to A9.
+        if (static_cast<unsigned char>(text[i]) == 0xE2 && i + 2 < text.size()) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]), b2 = static_cast<unsigned char>(text[i + 2]);
+            if ((b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F)) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 std::string isolated_join(const std::vector<std::string>& items, const std::string& separator, bool rtl) {
     // Pango takes a line's direction from its first strong letter, inside
     // an isolate too: the mark makes the line right to left.

@@ -18,6 +18,12 @@ namespace ui {
 // A label showing `text` (as set_label_text shows it), start-aligned (x
 // alignment 0), with the style class when it is not null.
 GtkWidget* text_label(const std::string& text, const char* style_class);
+// Makes a label selectable with the mouse (it takes no keyboard focus);
+// copies of its text (Ctrl+C, the context menu, the primary selection)
+// leave out the marks a right-to-left page adds to it.
+void make_selectable(GtkWidget* label);
+// The widget's tooltip: `text` as a label of the widget's direction shows it.
+void set_tooltip(GtkWidget* w, const std::string& text);
 void add_class(GtkWidget* w, const char* style_class);
 // A container for the inside of a card or tile: a GtkGrid laid out in
 // `orientation` with `spacing` px between children (children are appended

@@ -16,10 +16,7 @@ namespace {
 
 GtkWidget* value_label(const std::string& text, int max_chars) {
     GtkWidget* l = text_label(text, looks_numeric(text) ? "row-value-num" : "row-value");
-    gtk_label_set_selectable(GTK_LABEL(l), TRUE);
-    // Selectable labels would take the keyboard focus and show their text
-    // selected when the window opens; a mouse still selects them.
-    gtk_widget_set_can_focus(l, FALSE);
+    make_selectable(l);
     gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
     gtk_label_set_max_width_chars(GTK_LABEL(l), max_chars);
     gtk_widget_set_valign(l, GTK_ALIGN_BASELINE);
@@ -33,8 +30,6 @@ GtkWidget* dim_label(const std::string& text, PangoEllipsizeMode ellipsize) {
     gtk_widget_set_valign(l, GTK_ALIGN_BASELINE);
     return l;
 }
-
-void set_tooltip(GtkWidget* w, const std::string& text) { gtk_widget_set_tooltip_text(w, valid_utf8(text).c_str()); }
 
 // Columns 1 to 5 of a table row; registers the last column when it is shown.
 void table_line(GtkGrid* grid, const probe::Row& row, int line, Context& ctx) {

@@ -30,8 +30,7 @@ GtkWidget* slot_tile(const probe::Slot& s) {
         if (value.empty()) return;
         gtk_grid_attach(GTK_GRID(grid), text_label(tr(key), "row-name"), 0, lines, 1, 1);
         GtkWidget* v = text_label(value, "row-value");
-        gtk_label_set_selectable(GTK_LABEL(v), TRUE);
-        gtk_widget_set_can_focus(v, FALSE);
+        make_selectable(v);
         gtk_label_set_ellipsize(GTK_LABEL(v), PANGO_ELLIPSIZE_END);
         gtk_label_set_max_width_chars(GTK_LABEL(v), 22);
         gtk_grid_attach(GTK_GRID(grid), v, 1, lines, 1, 1);

@@ -31,22 +31,6 @@ struct RtlLayout : TextLayout {
     }
 };
 
-// The language of the test and the default direction of new widgets, put
-// back to English afterwards.
-struct Language {
-    explicit Language(const char* code) {
-        I18n::instance().set_language(code);
-        gtk_widget_set_default_direction(I18n::instance().is_rtl() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
-    }
-    ~Language() {
-        I18n::instance().set_language("en");
-        util::set_number_format(".", ",");
-        gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
-    }
-    Language(const Language&) = delete;
-    Language& operator=(const Language&) = delete;
-};
-
 // The topology page of a made-up machine (two packages), in the current language.
 probe::Page topology_page() {
     fixture::Tree t;

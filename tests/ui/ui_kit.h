@@ -45,6 +45,22 @@ struct Sheet {
     }
 };
 
+// The language of the test and the default direction of new widgets, put
+// back to English afterwards.
+struct Language {
+    explicit Language(const char* code) {
+        I18n::instance().set_language(code);
+        gtk_widget_set_default_direction(I18n::instance().is_rtl() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+    }
+    ~Language() {
+        I18n::instance().set_language("en");
+        util::set_number_format(".", ",");
+        gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+    }
+    Language(const Language&) = delete;
+    Language& operator=(const Language&) = delete;
+};
+
 // A Pango layout at a given resolution, no window needed.
 struct TextLayout {
     PangoContext* context;
