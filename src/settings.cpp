@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +116,22 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
+// True when `dir` or a folder above it exists and belongs to a user other
+// than root: the settings of a window run as root (sudo keeps HOME, or
+// XDG_CONFIG_HOME) would otherwise leave root-owned files in that user's home.
+bool below_other_users_folder(const std::string& dir) {
+    gchar* abs = g_canonicalize_filename(dir.c_str(), nullptr);
+    std::string p = abs;
+    g_free(abs);
+    for (;;) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0 && st.st_uid != 0) return true;
+        size_t slash = p.find_last_of('/');
+        if (slash == std::string::npos || p == "/") return false;
+        p = slash == 0 ? "/" : p.substr(0, slash);
+    }
+}
+
 }  // namespace
 
 std::string settings_to_text(const Settings& s) {
@@ -127,6 +144,7 @@ std::string settings_to_text(const Settings& s) {
     int_member(out, "window_height", s.window_height);
     bool_member(out, "window_maximized", s.window_maximized);
     int_member(out, "start_tab", s.start_tab);
+    if (s.start_tab_chosen) bool_member(out, "start_tab_chosen", true);
     bool_member(out, "show_sources", s.show_sources);
     for (const ColorField& c : COLOR_FIELDS)
         if (!(s.*c.field).empty()) text_member(out, c.key, s.*c.field);
@@ -152,6 +170,7 @@ void settings_from_text(const std::string& text, Settings& s) {
     s.window_maximized = number_value(text, "window_maximized", s.window_maximized) != 0;
     s.show_sources = number_value(text, "show_sources", s.show_sources) != 0;
     s.start_tab = number_value(text, "start_tab", s.start_tab);
+    s.start_tab_chosen = number_value(text, "start_tab_chosen", s.start_tab_chosen) != 0;
     if (s.start_tab < 0 || s.start_tab > 2) s.start_tab = 0;
     if (s.window_width < 1) s.window_width = -1;
     if (s.window_height < 1) s.window_height = -1;
@@ -162,7 +181,7 @@ SettingsStore& SettingsStore::instance() {
     return store;
 }
 
-std::string SettingsStore::path() const {
+std::string SettingsStore::dir() const {
     std::string dir;
     std::string snap = env("SNAP_USER_COMMON");
     std::string xdg = env("XDG_CONFIG_HOME");
@@ -173,9 +192,10 @@ std::string SettingsStore::path() const {
         dir = xdg + "/Corvella";
     else
         dir = (home.empty() ? std::string(".") : home) + "/.config/Corvella";
-    g_mkdir_with_parents(dir.c_str(), 0700);  // a failure shows as a failed read or write
-    return dir + "/settings.json";
+    return dir;
 }
+
+std::string SettingsStore::path() const { return dir() + "/settings.json"; }
 
 void SettingsStore::load() {
     std::string text = util::read_own_file(path(), MAX_FILE_BYTES);
@@ -183,7 +203,10 @@ void SettingsStore::load() {
 }
 
 void SettingsStore::save() const {
-    const std::string target = path();
+    const std::string folder = dir();
+    if (::geteuid() == 0 && below_other_users_folder(folder)) return;
+    g_mkdir_with_parents(folder.c_str(), 0700);  // a failure shows as a failed write
+    const std::string target = folder + "/settings.json";
     const std::string text = settings_to_text(m_settings);
     // A name of this save's own, created exclusively: two running instances
     // never write into each other's temporary file, and a stale one is never

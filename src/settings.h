@@ -20,6 +20,9 @@ struct Settings {
     int32_t window_height = -1;     // -1 none stored (a loaded value is >= 1)
     bool window_maximized = false;
     int32_t start_tab = 0;          // 0 CPU, 1 mainboard, 2 memory
+    // start_tab was chosen in the settings dialog: closing the window no
+    // longer replaces it by the view shown then. Written only when set.
+    bool start_tab_chosen = false;
     bool show_sources = false;      // rows show their source as a column
 
     // Colour overrides, "#RRGGBB" (upper case once loaded); empty = built-in.
@@ -63,11 +66,16 @@ public:
     // Reads the settings file, when there is one, over the record.
     void load();
     // Writes the whole record to the settings file through a temporary file
-    // and a rename: the file is replaced whole or not at all.
+    // and a rename: the file is replaced whole or not at all. Creates the
+    // folder with its parents when missing. A process running as root
+    // writes nothing below a folder that belongs to another user (a user's
+    // home, with sudo keeping HOME): no root-owned file is left there.
     void save() const;
-    // settings.json in $SNAP_USER_COMMON/config, else $XDG_CONFIG_HOME/Corvella,
-    // else $HOME/.config/Corvella (an empty variable counts as unset; "." for
-    // no HOME). Creates the directory with its parents when missing.
+    // The folder of the settings file: $SNAP_USER_COMMON/config, else
+    // $XDG_CONFIG_HOME/Corvella, else $HOME/.config/Corvella (an empty
+    // variable counts as unset; "." for no HOME). Neither creates anything.
+    std::string dir() const;
+    // settings.json in dir().
     std::string path() const;
 
     // Largest settings file read; anything beyond is ignored.

@@ -94,6 +94,13 @@ TEST(SettingsFile, EveryMemberInOrderColoursOnlyWhenSet) {
               "  \"load_high\": \"#E5484D\"\n"
               "}\n");
     EXPECT_EQ(settings_to_text(loaded_from(settings_to_text(s))), settings_to_text(s));
+    // A start view chosen in the settings dialog is marked after it.
+    s.start_tab_chosen = true;
+    std::string chosen = settings_to_text(s);
+    EXPECT_NE(chosen.find("  \"start_tab\": 2,\n  \"start_tab_chosen\": true,\n  \"show_sources\""), std::string::npos);
+    EXPECT_TRUE(loaded_from(chosen).start_tab_chosen);
+    EXPECT_EQ(loaded_from(chosen).start_tab, 2);
+    EXPECT_FALSE(loaded_from(settings_to_text(Settings())).start_tab_chosen);
     s.reset_colors();
     EXPECT_EQ(s.bg_light + s.hit_dark + s.load_high, "");
 }
@@ -219,10 +226,13 @@ TEST(SettingsStore, NoFileKeepsDefaultsAndTheFirstSaveCreatesIt) {
     SettingsStore store;
     store.load();
     EXPECT_EQ(settings_to_text(store.get()), DEFAULT_FILE);
-    EXPECT_TRUE(util::is_dir(home.folder()));
+    EXPECT_FALSE(util::is_dir(home.folder())) << "reading creates nothing";
     store.save();
     EXPECT_EQ(home.read(), DEFAULT_FILE);
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"settings.json"}));
+    struct stat st;
+    ASSERT_EQ(::stat(home.folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST(SettingsStore, SavedChangesLoadIntoAFreshStore) {
@@ -263,7 +273,7 @@ TEST(SettingsStore, LocationFollowsTheEnvironment) {
         fixture::Env e1("SNAP_USER_COMMON", c.snap), e2("XDG_CONFIG_HOME", c.xdg), e3("HOME", c.home);
         std::string p = SettingsStore().path();
         EXPECT_EQ(p, t + c.want);
-        EXPECT_TRUE(util::is_dir(p.substr(0, p.rfind('/'))));
+        EXPECT_FALSE(util::is_dir(p.substr(0, p.rfind('/')))) << "looking creates nothing";
     }
     // Without any home the file is looked for below the working directory,
     // never in the root directory.
@@ -274,8 +284,34 @@ TEST(SettingsStore, LocationFollowsTheEnvironment) {
         fixture::Env e("HOME", empty_home);
         EXPECT_EQ(SettingsStore().path(), "./.config/Corvella/settings.json");
     }
-    EXPECT_TRUE(util::is_dir(t + "/.config/Corvella"));
+    EXPECT_FALSE(util::is_dir(t + "/.config"));
     ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// A window run as root (sudo keeps HOME or XDG_CONFIG_HOME) must not leave a
+// file owned by root in a user's home, where that user could then neither
+// replace nor remove it.
+TEST(SettingsStore, RootWritesNothingIntoAnotherUsersHome) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    fixture::TempDir d;
+    const std::string home = d.path() + "/home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    fixture::Env snap("SNAP_USER_COMMON", nullptr);
+    for (const char* xdg : {(const char*)nullptr, "config"}) {
+        SCOPED_TRACE(xdg ? xdg : "HOME");
+        const std::string xdg_dir = home + "/" + (xdg ? xdg : "");
+        fixture::Env x("XDG_CONFIG_HOME", xdg ? xdg_dir.c_str() : nullptr), h("HOME", home.c_str());
+        SettingsStore store;
+        store.mutable_get().theme = "dark";
+        store.save();
+        EXPECT_TRUE(util::list_dir(home).empty()) << "no folder, no file";
+    }
+    // The user's own folder below root's: written as before.
+    fixture::Env x("XDG_CONFIG_HOME", nullptr), h("HOME", d.path().c_str());
+    SettingsStore store;
+    store.save();
+    EXPECT_FALSE(util::read_file_raw(d.path() + "/.config/Corvella/settings.json").empty());
 }
 
 TEST(SettingsStore, SomethingElseInPlaceOfTheFileIsNoFile) {
