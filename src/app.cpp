@@ -34,9 +34,7 @@ void App::refresh() {
     fill_tabs(present);
     if (first) {
         // The start view: the CPU, mainboard or memory tab.
-        static const char* const START[] = {"cpu", "board", "memory"};
-        int view = SettingsStore::instance().get().start_tab;
-        const char* name = START[view >= 0 && view <= 2 ? view : 0];
+        const char* name = geometry::start_view_name(SettingsStore::instance().get().start_tab);
         for (size_t i = 0; i < m_tabs.size(); ++i)
             if (std::string(m_tabs[i].name) == name) m_page_index = static_cast<int>(i);
     }
@@ -91,11 +89,6 @@ void App::rebuild_pages() {
     m_header.set_subtitle(m_cpu.headline.empty() ? m_machine : m_cpu.headline);
     m_header.set_cpu_count(static_cast<int>(g_get_num_processors()));
     set_status(m_machine);
-}
-
-void App::apply_language(const std::string& code) {
-    tabs::apply_language(code);
-    gtk_widget_set_default_direction(I18n::instance().is_rtl() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
 }
 
 std::string App::report_text() const {

@@ -18,8 +18,10 @@
 #include "elevate.h"
 #include "header.h"
 #include "load.h"
+#include "portal.h"
 #include "probe.h"
 #include "tabs.h"
+#include "window_geometry.h"
 
 class App {
 public:
@@ -70,11 +72,54 @@ private:
     // The status-line text; nothing before the label exists.
     void set_status(const std::string& text);
 
-    // ---- Theme ----
+    // ---- Menu bar (app_menu.cpp) ----
+    // A new menu bar from the current settings and language, not yet shown.
+    GtkWidget* build_menubar();
+    // Replaces the menu bar whole (its texts or check marks changed).
+    void rebuild_menubar();
+    // "Follow system" and the 44 languages, in rows that fit the screen.
+    void build_language_menu(GtkWidget* menu);
+    // Stores the geometry and leaves the main loop (Quit, Control+q).
+    void quit();
+
+    // ---- What the menus and the settings dialog change ----
+    // Each stores the choice, saves the settings and applies it at once.
+    // The theme: "auto", "light" or "dark".
+    void change_theme(const std::string& value);
+    // The language ("auto" or a code): texts, numbers, text direction, the
+    // style sheet's font family, the pages and the menu bar.
+    void change_language(const std::string& code);
+    // The sources column of every row; the pages are built again.
+    void change_sources(bool show);
+    // The start view chosen in the settings dialog: 0 CPU, 1 mainboard, 2
+    // memory. From then on closing the window leaves it as chosen.
+    void choose_start_view(int view);
+
+    // ---- Theme and language (app_theme.cpp) ----
     void probe_system_theme_hint();
+    // The desktop's preference: the portal's last answer, else the start-up
+    // hint. Asks the portal (once a run, at most portal::READ_TIMEOUT_MS)
+    // only while no answer has been asked for; afterwards its change signal
+    // brings the new value.
     bool system_prefers_dark() const;
     bool resolve_dark() const;
     Palette palette() const;
+    // The session bus of the portal, connected at the first call; null
+    // when there is none.
+    GDBusConnection* portal_bus() const;
+    // Follows the portal's change signal for the rest of the run.
+    void watch_system_theme();
+    static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
+                                          const gchar* object_path, const gchar* interface_name,
+                                          const gchar* signal_name, GVariant* params, gpointer data);
+
+    // ---- Window geometry (app_geometry.cpp) ----
+    // Minimum and default size, and where the window goes, decided before
+    // it is shown from the stored geometry and the monitors.
+    void apply_geometry();
+    // Stores maximized state, start view, size and place, and saves.
+    void remember_geometry();
+    bool running_on_wayland() const;
 
     // ---- Dialogs (dialogs*.cpp) ----
     // Each is built anew, run modally and destroyed when it closes.
@@ -158,8 +203,23 @@ private:
     int m_page_index = 0;            // index into m_tabs of the tab shown
     guint m_timer = 0;               // the 1000 ms tick
     guint m_portal_sub = 0;          // colour-scheme watch
+    mutable GDBusConnection* m_bus = nullptr;       // the portal's session bus; null: none
+    mutable bool m_bus_tried = false;               // m_bus was looked for
+    mutable bool m_portal_asked = false;            // the colour scheme was read once
+    mutable portal::Scheme m_portal_scheme = portal::Scheme::None;  // its last answer
     bool m_dark = false;
     bool m_startup_dark_hint = false;
     bool m_maximized = false;
     bool m_elevating = false;
 };
+
+// ---- The screen the window is on (app_geometry.cpp) ----
+
+// The monitors of the display of `window` (or the default display), with
+// the index of the primary one in `primary` (-1 when none is marked).
+std::vector<geometry::Monitor> screen_monitors(GtkWidget* window, int& primary);
+// The work area of the monitor showing `window`, else of the primary
+// monitor, else of the first; false when there is none or it is empty.
+bool screen_workarea(GtkWidget* window, cairo_rectangle_int_t& out);
+// Rows of the language menu's grid for the screen of `window`.
+int menu_rows_for_screen(GtkWidget* window);

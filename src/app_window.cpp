@@ -1,6 +1,6 @@
-// The window of App: start-up, the box of banner, tab bar, page stack and
-// status line, the tab buttons, the window's keys, the once-a-second tick,
-// the style sheet and saving the report.
+// The window of App: start-up, the box of menu bar, banner, tab bar, page
+// stack and status line, the tab buttons, the window's keys, the
+// once-a-second tick and saving the report.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,16 +75,21 @@ void App::open_window(int argc, char** argv) {
     apply_language(store.get().language);
     probe_system_theme_hint();
     apply_theme();
+    watch_system_theme();
     if (hw::running_as_root()) hw::RootData::instance().collect_as_root();
     build_window();
     refresh();
-    // Until the stored geometry is applied: a size that shows two columns of
-    // cards, centred.
-    gtk_window_set_default_size(GTK_WINDOW(m_window), 1000, 860);
-    gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    apply_geometry();
     gtk_widget_show_all(m_window);
+    if (store.get().window_maximized) gtk_window_maximize(GTK_WINDOW(m_window));
     m_load.sample();  // so that the first tick already has a load
     m_timer = g_timeout_add(1000, &App::on_tick, this);
+    g_idle_add(
+        [](gpointer data) {
+            static_cast<App*>(data)->show_permission_notice(true);
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 // ---- Window and tab bar -------------------------------------------------------
@@ -103,6 +108,9 @@ void App::build_window() {
 
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_window), m_box);
+
+    m_menubar = build_menubar();
+    gtk_box_pack_start(GTK_BOX(m_box), m_menubar, FALSE, FALSE, 0);
 
     gtk_box_pack_start(GTK_BOX(m_box), m_header.build(palette(), &m_load), FALSE, FALSE, 0);
 
@@ -160,6 +168,7 @@ void App::select_tab(int index) {
 
 gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     App* app = static_cast<App*>(data);
+    app->remember_geometry();
     if (app->m_timer) {
         g_source_remove(app->m_timer);
         app->m_timer = 0;
@@ -180,7 +189,7 @@ gboolean App::on_key_press(GtkWidget* widget, GdkEventKey* ev, gpointer data) {
         return TRUE;
     }
     if (is_quit_key(widget, ev)) {
-        gtk_main_quit();
+        app->quit();
         return TRUE;
     }
     return FALSE;
@@ -217,47 +226,6 @@ gboolean App::on_tick(gpointer data) {
 
 void App::set_status(const std::string& text) {
     if (m_status) ui::set_label_text(m_status, text);
-}
-
-// ---- Theme ---------------------------------------------------------------------
-
-void App::probe_system_theme_hint() {
-    m_startup_dark_hint = false;
-    GtkSettings* gs = gtk_settings_get_default();
-    if (!gs) return;
-    gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
-    g_object_get(gs, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-    m_startup_dark_hint = prefer_dark || (name && util::lower(name).find("dark") != std::string::npos);
-    g_free(name);
-}
-
-// Until the desktop's colour-scheme setting is read: the start-up hint.
-bool App::system_prefers_dark() const { return m_startup_dark_hint; }
-
-bool App::resolve_dark() const {
-    const std::string& theme = SettingsStore::instance().get().theme;
-    if (theme == "dark") return true;
-    if (theme == "light") return false;
-    return system_prefers_dark();
-}
-
-Palette App::palette() const { return Palette::from_settings(SettingsStore::instance().get(), m_dark); }
-
-void App::apply_theme() {
-    m_dark = resolve_dark();
-    if (!m_css) {
-        m_css = gtk_css_provider_new();
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(m_css),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    Palette p = palette();
-    gtk_css_provider_load_from_data(m_css, build_css(p, I18n::instance().ui_font_family()).c_str(), -1, nullptr);
-    if (GtkSettings* gs = gtk_settings_get_default())
-        g_object_set(gs, "gtk-application-prefer-dark-theme", m_dark ? TRUE : FALSE, nullptr);
-    m_ctx.palette = p;
-    m_header.set_palette(p);
-    if (m_window) gtk_widget_queue_draw(m_window);
 }
 
 // ---- Saving the report -------------------------------------------------------------

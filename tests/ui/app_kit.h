@@ -24,6 +24,9 @@ struct AppTest {
     fixture::Env xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     fixture::Env snap{"SNAP_NAME", nullptr};
     fixture::Env flatpak{"FLATPAK_ID", nullptr};
+    // No session bus unless the test brings one (portal_kit.h): the desktop
+    // portal of the machine must not decide the theme.
+    fixture::Env bus{"DBUS_SESSION_BUS_ADDRESS", bus_address().c_str()};
     App app;
     // The private parts the tests look at.
     GtkWidget*& window = app.m_window;
@@ -53,6 +56,13 @@ struct AppTest {
     void refresh() { app.refresh(); }
     void save_report() { app.action_save_report(); }
     void elevate() { app.action_elevate(); }
+    void remember_geometry() { app.remember_geometry(); }
+    void rebuild_menubar() { app.rebuild_menubar(); }
+    void change_language(const std::string& code) { app.change_language(code); }
+    void choose_start_view(int view) { app.choose_start_view(view); }
+    bool& maximized = app.m_maximized;
+    GtkWidget*& menubar = app.m_menubar;
+    GtkCssProvider*& css = app.m_css;
     std::string report_text() const { return app.report_text(); }
     Header& header = app.m_header;
     static GdkPixbuf* app_icon(int size) { return Header::logo(size); }
@@ -61,6 +71,27 @@ struct AppTest {
     void stop_tick() {
         if (timer) g_source_remove(timer);
         timer = 0;
+    }
+
+    // The session bus the window connects to: the test's own
+    // (CORVELLA_TEST_BUS, set by portal_kit.h), else a socket where nothing
+    // listens.
+    static std::string bus_address() {
+        const char* own = std::getenv("CORVELLA_TEST_BUS");
+        return own && *own ? own : "unix:path=/nonexistent/corvella-test-bus";
+    }
+    // A start as from a fresh process on the settings file of the folder
+    // `config_home` (XDG_CONFIG_HOME), which the test keeps across runs.
+    struct Start {
+        std::string config_home;
+    };
+    explicit AppTest(const Start& start) {
+        g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+        g_setenv("XDG_CONFIG_HOME", start.config_home.c_str(), TRUE);
+        hw::set_running_as_root(0);
+        hw::RootData::instance() = hw::RootData();
+        SettingsStore::instance().mutable_get() = Settings();
+        open();
     }
 
     explicit AppTest(const std::string& theme = "light", const std::string& language = "en") {
@@ -72,6 +103,9 @@ struct AppTest {
         s = Settings();
         s.language = language;
         s.theme = theme;
+        open();
+    }
+    void open() {
         char arg0[] = "corvella";
         char* argv[] = {arg0, nullptr};
         app.open_window(1, argv);
@@ -83,6 +117,12 @@ struct AppTest {
     ~AppTest() {
         if (app.m_timer) g_source_remove(app.m_timer);
         app.m_timer = 0;
+        // The portal watch calls into this App: gone with it.
+        if (app.m_bus) {
+            if (app.m_portal_sub) g_dbus_connection_signal_unsubscribe(app.m_bus, app.m_portal_sub);
+            g_dbus_connection_close_sync(app.m_bus, nullptr, nullptr);
+            g_object_unref(app.m_bus);
+        }
         if (app.m_window) gtk_widget_destroy(app.m_window);
         if (app.m_css) {
             gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(app.m_css));
@@ -206,6 +246,88 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 8000) {
     }
     return true;
 }
+
+// The visible top-level windows.
+inline std::vector<GtkWidget*> toplevels() {
+    std::vector<GtkWidget*> out;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
+    g_list_free(all);
+    return out;
+}
+
+// Answers every message dialog that shows up: notes its texts, whether it
+// is modal and transient for the main window, and closes it with `response`.
+struct Dialogs {
+    struct Seen {
+        std::string text, secondary;
+        bool modal_on_main;
+    };
+    GtkWidget* main;
+    int response;
+    std::vector<Seen> seen;
+    guint source;
+    explicit Dialogs(GtkWidget* main_window, int answer = GTK_RESPONSE_CLOSE)
+        : main(main_window), response(answer), source(g_timeout_add(10, poll, this)) {}
+    ~Dialogs() { g_source_remove(source); }
+    static gboolean poll(gpointer data) {
+        auto* d = static_cast<Dialogs*>(data);
+        for (GtkWidget* w : toplevels()) {
+            if (!GTK_IS_MESSAGE_DIALOG(w) || g_object_get_data(G_OBJECT(w), "answered")) continue;
+            g_object_set_data(G_OBJECT(w), "answered", w);
+            gchar* text = nullptr;
+            gchar* secondary = nullptr;
+            g_object_get(w, "text", &text, "secondary-text", &secondary, nullptr);
+            d->seen.push_back({text ? text : "", secondary ? secondary : "",
+                               gtk_window_get_modal(GTK_WINDOW(w)) &&
+                                   gtk_window_get_transient_for(GTK_WINDOW(w)) == GTK_WINDOW(d->main)});
+            g_free(text);
+            g_free(secondary);
+            gtk_dialog_response(GTK_DIALOG(w), d->response);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+// Answers the save dialog: picks `path` in it, then presses Save (or Cancel).
+struct Chooser {
+    std::string folder, name;
+    bool accept;
+    bool seen = false;
+    bool chosen = false;
+    guint source;
+    Chooser(std::string f, std::string n, bool ok) : folder(std::move(f)), name(std::move(n)), accept(ok) {
+        source = g_timeout_add(20, poll, this);
+    }
+    ~Chooser() { g_source_remove(source); }
+    static gboolean poll(gpointer data) {
+        auto* c = static_cast<Chooser*>(data);
+        if (c->chosen) return G_SOURCE_CONTINUE;  // answered once; it may still show while it asks
+        for (GtkWidget* w : toplevels()) {
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(w)) continue;
+            GtkFileChooser* fc = GTK_FILE_CHOOSER(w);
+            if (!c->seen) {
+                c->seen = true;
+                gchar* proposed = gtk_file_chooser_get_current_name(fc);
+                EXPECT_STREQ(proposed, "cpu-info.txt");
+                g_free(proposed);
+                EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(fc));
+                EXPECT_EQ(gtk_file_chooser_get_action(fc), GTK_FILE_CHOOSER_ACTION_SAVE);
+                gtk_file_chooser_set_current_folder(fc, c->folder.c_str());
+                gtk_file_chooser_set_current_name(fc, c->name.c_str());
+                return G_SOURCE_CONTINUE;
+            }
+            gchar* file = gtk_file_chooser_get_filename(fc);
+            bool ready = file && std::string(file) == c->folder + "/" + c->name;
+            g_free(file);
+            if (!ready && c->accept) continue;
+            c->chosen = true;
+            gtk_dialog_response(GTK_DIALOG(w), c->accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
 
 // Notices when a widget is destroyed.
 struct Gone {

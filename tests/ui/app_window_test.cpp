@@ -24,48 +24,6 @@ namespace {
 using namespace uikit;
 using Strings = std::vector<std::string>;
 
-std::vector<GtkWidget*> toplevels() {
-    std::vector<GtkWidget*> out;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-        if (gtk_widget_get_visible(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
-    g_list_free(all);
-    return out;
-}
-
-// Answers every message dialog that shows up: notes its texts, whether it
-// is modal and transient for the main window, and closes it with `response`.
-struct Dialogs {
-    struct Seen {
-        std::string text, secondary;
-        bool modal_on_main;
-    };
-    GtkWidget* main;
-    int response;
-    std::vector<Seen> seen;
-    guint source;
-    explicit Dialogs(GtkWidget* main_window, int answer = GTK_RESPONSE_CLOSE)
-        : main(main_window), response(answer), source(g_timeout_add(10, poll, this)) {}
-    ~Dialogs() { g_source_remove(source); }
-    static gboolean poll(gpointer data) {
-        auto* d = static_cast<Dialogs*>(data);
-        for (GtkWidget* w : toplevels()) {
-            if (!GTK_IS_MESSAGE_DIALOG(w) || g_object_get_data(G_OBJECT(w), "answered")) continue;
-            g_object_set_data(G_OBJECT(w), "answered", w);
-            gchar* text = nullptr;
-            gchar* secondary = nullptr;
-            g_object_get(w, "text", &text, "secondary-text", &secondary, nullptr);
-            d->seen.push_back({text ? text : "", secondary ? secondary : "",
-                               gtk_window_get_modal(GTK_WINDOW(w)) &&
-                                   gtk_window_get_transient_for(GTK_WINDOW(w)) == GTK_WINDOW(d->main)});
-            g_free(text);
-            g_free(secondary);
-            gtk_dialog_response(GTK_DIALOG(w), d->response);
-        }
-        return G_SOURCE_CONTINUE;
-    }
-};
-
 std::string read_all(const std::string& path) {
     gchar* data = nullptr;
     gsize n = 0;
@@ -81,14 +39,16 @@ TEST(AppWindow, BannerTabBarPageStackAndStatusLine) {
     ASSERT_TRUE(gtk_ready());
     AppTest t;
     std::vector<GtkWidget*> box = t.box_children();
-    ASSERT_EQ(box.size(), 4u);
-    EXPECT_EQ(box[1], t.tabbar);
-    EXPECT_TRUE(has_class(box[1], "tabbar"));
-    EXPECT_EQ(box[2], t.stack);
-    EXPECT_EQ(box[3], t.status_label);
-    EXPECT_TRUE(has_class(box[3], "statusbar"));
-    EXPECT_TRUE(GTK_IS_DRAWING_AREA(box[0])) << "the banner";
-    EXPECT_EQ(gtk_widget_get_allocated_height(box[0]), 78);
+    ASSERT_EQ(box.size(), 5u);
+    EXPECT_EQ(box[0], t.menubar);
+    EXPECT_TRUE(GTK_IS_MENU_BAR(box[0]));
+    EXPECT_EQ(box[2], t.tabbar);
+    EXPECT_TRUE(has_class(box[2], "tabbar"));
+    EXPECT_EQ(box[3], t.stack);
+    EXPECT_EQ(box[4], t.status_label);
+    EXPECT_TRUE(has_class(box[4], "statusbar"));
+    EXPECT_TRUE(GTK_IS_DRAWING_AREA(box[1])) << "the banner";
+    EXPECT_EQ(gtk_widget_get_allocated_height(box[1]), 78);
     EXPECT_EQ(HeaderAccess::cpus(t.header), static_cast<int>(g_get_num_processors()));
     EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(t.window)), std::string("Corvella"));
     GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(t.window));
@@ -232,8 +192,8 @@ TEST(AppWindow, F5CollectsAgainOnTheSameTabWithANewTabBar) {
         EXPECT_TRUE(bar.gone()) << "tab bar built anew";
         EXPECT_NE(t.cpu.headline, "stale") << "collected again";
         std::vector<GtkWidget*> box = t.box_children();
-        ASSERT_EQ(box.size(), 4u);
-        EXPECT_EQ(box[1], t.tabbar) << "the new bar stands where the old one stood";
+        ASSERT_EQ(box.size(), 5u);
+        EXPECT_EQ(box[2], t.tabbar) << "the new bar stands where the old one stood";
         EXPECT_EQ(t.shown(), "topo");
         EXPECT_EQ(t.active_tabs(), t.only(1));
         settle(30);
@@ -555,45 +515,6 @@ TEST(AppWindow, ASelectorChangeCollectsThatPageAgain) {
 }
 
 // ---- Saving the report ------------------------------------------------------------------
-
-// Answers the save dialog: picks `path` in it, then presses Save (or Cancel).
-struct Chooser {
-    std::string folder, name;
-    bool accept;
-    bool seen = false;
-    bool chosen = false;
-    guint source;
-    Chooser(std::string f, std::string n, bool ok) : folder(std::move(f)), name(std::move(n)), accept(ok) {
-        source = g_timeout_add(20, poll, this);
-    }
-    ~Chooser() { g_source_remove(source); }
-    static gboolean poll(gpointer data) {
-        auto* c = static_cast<Chooser*>(data);
-        if (c->chosen) return G_SOURCE_CONTINUE;  // answered once; it may still show while it asks
-        for (GtkWidget* w : toplevels()) {
-            if (!GTK_IS_FILE_CHOOSER_DIALOG(w)) continue;
-            GtkFileChooser* fc = GTK_FILE_CHOOSER(w);
-            if (!c->seen) {
-                c->seen = true;
-                gchar* proposed = gtk_file_chooser_get_current_name(fc);
-                EXPECT_STREQ(proposed, "cpu-info.txt");
-                g_free(proposed);
-                EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(fc));
-                EXPECT_EQ(gtk_file_chooser_get_action(fc), GTK_FILE_CHOOSER_ACTION_SAVE);
-                gtk_file_chooser_set_current_folder(fc, c->folder.c_str());
-                gtk_file_chooser_set_current_name(fc, c->name.c_str());
-                return G_SOURCE_CONTINUE;
-            }
-            gchar* file = gtk_file_chooser_get_filename(fc);
-            bool ready = file && std::string(file) == c->folder + "/" + c->name;
-            g_free(file);
-            if (!ready && c->accept) continue;
-            c->chosen = true;
-            gtk_dialog_response(GTK_DIALOG(w), c->accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
-        }
-        return G_SOURCE_CONTINUE;
-    }
-};
 
 TEST(AppWindow, SavingTheReportWritesTheTabsAsTheyAre) {
     ASSERT_TRUE(gtk_ready());

@@ -186,7 +186,7 @@ TEST(LiveWindow, AHiddenTabIsPaintedWhenShown) {
 TEST(LiveWindow, TheBannerGraphFollowsTheLoad) {
     ASSERT_TRUE(gtk_ready());
     LiveWindow w;
-    GtkWidget* banner = w.t->box_children()[0];
+    GtkWidget* banner = w.t->box_children()[1];
     const int bw = gtk_widget_get_allocated_width(banner);
     // The graph panel at the right end.
     const GdkRectangle graph{bw - 316, 10, 300, Header::HEIGHT - 22};
