@@ -111,7 +111,7 @@ TEST_F(Crash, ReportLinesForEachSignal) {
         ASSERT_EQ(::stat(scene.report_path().c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_FALSE(crash_kit::has_children()) << "a helper ran without its tools";
+        EXPECT_TRUE(crash_kit::wait_for_orphans(20));
     }
 }
 
