@@ -172,7 +172,7 @@ void set_clock(double (*clock)()) { g_clock = clock; }
 
 Page collect_net(int index) {
     using net::Iface;
-    const std::vector<Iface> ifaces = net::collect_ifaces();
+    std::vector<Iface> ifaces = net::scan_ifaces();
     // inside a snap without network-observe the interfaces are hidden: say so
     if (ifaces.empty()) return snap_hint_page(tr("tree.network"), "network-observe");
     const std::map<std::string, net::Wifi> wifi = net::read_wireless();
@@ -229,7 +229,8 @@ Page collect_net(int index) {
     const bool cut = detail.size() > net::DETAIL_LIMIT;
     if (cut) detail.resize(net::DETAIL_LIMIT);
     for (size_t k : detail) {
-        const Iface& i = ifaces[k];
+        Iface& i = ifaces[k];
+        net::read_details(i);
         net::add_iface_card(page, i);
         net::add_wireless_card(page, i, wifi);
         net::add_addresses_card(page, i);

@@ -63,6 +63,13 @@ struct Iface {
 // The interfaces in display order: physical ones that are up, other physical
 // ones, virtual ones, loopback; each group in natural name order.
 std::vector<Iface> collect_ifaces();
+// The same list with only what the order, the overview and the figures need:
+// name, dir, operstate, speed_mbit, driver, virtual_dev, loopback and the
+// addresses. A container host has hundreds of interfaces, of which the page
+// shows a few in detail.
+std::vector<Iface> scan_ifaces();
+// Reads the rest of a scanned interface's fields.
+void read_details(Iface& i);
 
 // One interface's line of /proc/net/wireless.
 struct Wifi {

@@ -102,45 +102,17 @@ int rank(const Iface& i) {
     return i.operstate == "up" ? 0 : 1;
 }
 
-Iface read_iface(const std::string& name) {
+// What the order, the overview and the figures need of an interface.
+Iface scan_iface(const std::string& name) {
     Iface i;
     i.name = name;
     i.dir = CLASS_NET + "/" + name;
-    const std::string& d = i.dir;
-    i.mac = read(d + "/address");
-    i.broadcast = read(d + "/broadcast");
-    i.operstate = read(d + "/operstate");
-    i.duplex = read(d + "/duplex");
-    i.mtu = read_u64(d + "/mtu");
-    i.ifindex = read_u64(d + "/ifindex");
-    i.tx_queue_len = read_u64(d + "/tx_queue_len");
-    i.carrier = read(d + "/carrier") == "1";
-    i.carrier_up = read_u64(d + "/carrier_up_count");
-    i.carrier_down = read_u64(d + "/carrier_down_count");
-    i.wireless = util::path_exists(d + "/wireless") || util::path_exists(d + "/phy80211");
-    i.loopback = name == "lo";
-    i.master = util::read_link_base(d + "/master");
-    const std::string speed = read(d + "/speed");
+    i.operstate = read(i.dir + "/operstate");
+    const std::string speed = read(i.dir + "/speed");
     i.speed_mbit = speed.empty() ? -1 : util::to_i64(speed, -1);
-    i.driver = util::read_link_base(d + "/device/driver");
+    i.driver = util::read_link_base(i.dir + "/device/driver");
     i.virtual_dev = i.driver.empty();
-    i.firmware = read(d + "/device/firmware_version");
-    // The device link as the kernel resolves it: a virtio NIC's device is
-    // virtioN, one level below its PCI function, which the link's own text
-    // (../../../virtio2) does not name. A link that does not resolve (a
-    // recorded tree without its target) is read as it stands.
-    std::string device = util::real_path(d + "/device");
-    if (device.empty()) device = util::read_link_full(d + "/device");
-    i.pci = pci_in(device);
-    for (const std::string& q : util::list_dir(d + "/queues")) {
-        if (util::starts_with(q, "rx-"))
-            ++i.rx_queues;
-        else if (util::starts_with(q, "tx-"))
-            ++i.tx_queues;
-    }
-    i.bond_mode = read(d + "/bonding/mode");
-    i.bond_slaves = read(d + "/bonding/slaves");
-    if (util::is_dir(d + "/brif")) i.bridge_ports = util::join(util::list_dir(d + "/brif"), ", ");
+    i.loopback = name == "lo";
     return i;
 }
 
@@ -184,7 +156,39 @@ std::map<std::string, Addresses> read_addresses() {
     return table;
 }
 
-std::vector<Iface> collect_ifaces() {
+void read_details(Iface& i) {
+    const std::string& d = i.dir;
+    i.mac = read(d + "/address");
+    i.broadcast = read(d + "/broadcast");
+    i.duplex = read(d + "/duplex");
+    i.mtu = read_u64(d + "/mtu");
+    i.ifindex = read_u64(d + "/ifindex");
+    i.tx_queue_len = read_u64(d + "/tx_queue_len");
+    i.carrier = read(d + "/carrier") == "1";
+    i.carrier_up = read_u64(d + "/carrier_up_count");
+    i.carrier_down = read_u64(d + "/carrier_down_count");
+    i.wireless = util::path_exists(d + "/wireless") || util::path_exists(d + "/phy80211");
+    i.master = util::read_link_base(d + "/master");
+    i.firmware = read(d + "/device/firmware_version");
+    // The device link as the kernel resolves it: a virtio NIC's device is
+    // virtioN, one level below its PCI function, which the link's own text
+    // (../../../virtio2) does not name. A link that does not resolve (a
+    // recorded tree without its target) is read as it stands.
+    std::string device = util::real_path(d + "/device");
+    if (device.empty()) device = util::read_link_full(d + "/device");
+    i.pci = pci_in(device);
+    for (const std::string& q : util::list_dir(d + "/queues")) {
+        if (util::starts_with(q, "rx-"))
+            ++i.rx_queues;
+        else if (util::starts_with(q, "tx-"))
+            ++i.tx_queues;
+    }
+    i.bond_mode = read(d + "/bonding/mode");
+    i.bond_slaves = read(d + "/bonding/slaves");
+    if (util::is_dir(d + "/brif")) i.bridge_ports = util::join(util::list_dir(d + "/brif"), ", ");
+}
+
+std::vector<Iface> scan_ifaces() {
     std::vector<Iface> out;
     const std::vector<std::string> names = util::list_dir(CLASS_NET);
     if (names.empty()) return out;
@@ -192,7 +196,7 @@ std::vector<Iface> collect_ifaces() {
     for (const std::string& name : names) {
         // entries that are no directory (bonding_masters) are no interfaces
         if (!util::is_dir(CLASS_NET + "/" + name)) continue;
-        Iface i = read_iface(name);
+        Iface i = scan_iface(name);
         auto it = addresses.find(name);
         if (it != addresses.end()) {
             i.addrs4 = std::move(it->second.v4);
@@ -202,6 +206,12 @@ std::vector<Iface> collect_ifaces() {
         out.push_back(std::move(i));
     }
     std::stable_sort(out.begin(), out.end(), [](const Iface& a, const Iface& b) { return rank(a) < rank(b); });
+    return out;
+}
+
+std::vector<Iface> collect_ifaces() {
+    std::vector<Iface> out = scan_ifaces();
+    for (Iface& i : out) read_details(i);
     return out;
 }
 
