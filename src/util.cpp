@@ -32,6 +32,15 @@ std::string g_group = ".";
 // Most symbolic links followed in one path, as the kernel allows.
 constexpr int MAX_LINKS = 40;
 
+// Bytes of the UTF-8 character that starts at `at` by its lead byte (1 for
+// ASCII and for a stray byte); 0 past the end or when the text ends first.
+size_t utf8_length(const std::string& s, size_t at) {
+    if (at >= s.size()) return 0;
+    unsigned char c = static_cast<unsigned char>(s[at]);
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return at + len <= s.size() ? len : 0;
+}
+
 // `path` as seen below the fixture root, every symbolic link on the way
 // resolved as if the root were "/": an absolute target starts again at the
 // root and ".." stops there, so no link of a fixture tree leads to the build
@@ -391,6 +400,16 @@ bool all_digits(const std::string& s) {
 std::string strip_mnemonic(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
+        // "(_A)": the mnemonic of a label without that letter, dropped whole
+        // with the blank before it.
+        if (s[i] == '(' && i + 1 < s.size() && s[i + 1] == '_') {
+            size_t len = utf8_length(s, i + 2);
+            if (len && s[i + 2] != '_' && i + 2 + len < s.size() && s[i + 2 + len] == ')') {
+                if (!out.empty() && out.back() == ' ') out.pop_back();
+                i += 2 + len;
+                continue;
+            }
+        }
         if (s[i] == '_') {
             if (i + 1 < s.size() && s[i + 1] == '_') {
                 out += '_';

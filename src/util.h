@@ -92,7 +92,9 @@ bool ends_with(const std::string& s, const std::string& suffix);
 int hex_digit(char c);
 // Not empty and nothing but the ASCII digits "0"-"9" (no sign, no blank).
 bool all_digits(const std::string& s);
-// A menu label without mnemonic marks: "_" dropped, "__" gives "_".
+// A menu label without mnemonic marks: "_" dropped, "__" gives "_", and the
+// bracketed mnemonic of a label whose words lack the letter ("关于(_A)",
+// "परिचय (_A)") dropped whole with the blank before it.
 std::string strip_mnemonic(const std::string& s);
 // Natural order: runs of digits compare by value ("cpu2" < "cpu10"), other
 // bytes as signed chars; texts that differ only in leading zeros are equal.

@@ -396,6 +396,25 @@ TEST(I18nTables, MessagesNameMenuEntriesAndButtonsAsTheyAreLabelled) {
     EXPECT_EQ(menu_name("Bericht _speichern…"), "Bericht speichern");
 }
 
+// The about dialog's title is its menu label without the mnemonic: no mark
+// and no bracketed letter ("(A)") left in any language.
+TEST(I18nTables, AboutTitleKeepsNoMnemonicInAnyLanguage) {
+    int about = key_index("menu.about");
+    ASSERT_GE(about, 0);
+    for (int l = 0; l < i18n_data::LANG_COUNT; ++l) {
+        const char* label = i18n_data::LANGS[l].values[about];
+        std::string title = util::strip_mnemonic(label);
+        SCOPED_TRACE(std::string(i18n_data::LANGS[l].code) + ": " + label);
+        EXPECT_FALSE(title.empty());
+        EXPECT_EQ(title.find('_'), std::string::npos);
+        EXPECT_EQ(title.find('('), std::string::npos);
+        EXPECT_EQ(title.find(')'), std::string::npos);
+        EXPECT_NE(title.back(), ' ');
+        // the words themselves are all kept
+        EXPECT_EQ(title, menu_name(label));
+    }
+}
+
 // The letter after "_" in a menu label (one UTF-8 character, ASCII lower-cased);
 // empty when the label has no mnemonic.
 std::string mnemonic_of(const std::string& label) {

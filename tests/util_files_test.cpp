@@ -234,9 +234,24 @@ TEST(UtilText, TrimSplitJoinCase) {
 }
 
 TEST(UtilText, StripMnemonic) {
-    EXPECT_EQ(util::strip_mnemonic("_About"), "About");
-    EXPECT_EQ(util::strip_mnemonic("Save __as_"), "Save _as");
-    EXPECT_EQ(util::strip_mnemonic("plain"), "plain");
+    const std::pair<const char*, const char*> cases[] = {
+        {"_About", "About"},
+        {"Save __as_", "Save _as"},
+        {"plain", "plain"},
+        {"", ""},
+        // a letter the words lack, in brackets: gone whole, with the blank before it
+        {"关于(_A)", "关于"},
+        {"परिचय (_A)", "परिचय"},
+        {"設定(_S)…", "設定…"},
+        {"(_F) first", " first"},
+        {"a (_é)", "a"},
+        // no bracketed mnemonic: only the marks go
+        {"x (_AB)", "x (AB)"},
+        {"x (_)", "x ()"},
+        {"x (__)", "x (_)"},
+        {"x (_A", "x (A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::strip_mnemonic(c.first), c.second) << c.first;
 }
 
 TEST(UtilNatural, OrdersNumbersByValue) {
