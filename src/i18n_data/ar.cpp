@@ -287,7 +287,7 @@ const char* const VALUES_ar[] = {
     /* ff.proprietary_card */ "بطاقة خاصة",
     /* ff.row_of_chips */ "صف من الشرائح",
     /* language.auto */ "اتباع النظام",
-    /* licenses.intro */ "Corvella منتج من Tannfeld Software. ويستخدم المكوّنات الحرة التالية، التي ترفقها به بعض صيغ الحزم:",
+    /* licenses.intro */ "برنامج Corvella منتج من Tannfeld Software. وهو يستخدم المكوّنات الحرة التالية، التي ترفقها به بعض صيغ الحزم:",
     /* licenses.others */ "يخضع %d من المكوّنات الأخرى لتراخيص MIT وBSD وما شابهها؛ وتُرفَق نصوص تراخيصها بالحزمة.",
     /* licenses.texts_at */ "نصوص التراخيص الكاملة موجودة في %s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

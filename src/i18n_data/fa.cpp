@@ -287,7 +287,7 @@ const char* const VALUES_fa[] = {
     /* ff.proprietary_card */ "کارت اختصاصی",
     /* ff.row_of_chips */ "ردیف تراشه‌ها",
     /* language.auto */ "پیروی از سیستم",
-    /* licenses.intro */ "Corvella محصولی از Tannfeld Software است. این برنامه از مؤلفه‌های آزاد زیر استفاده می‌کند که برخی از قالب‌های بسته آن‌ها را همراه آن عرضه می‌کنند:",
+    /* licenses.intro */ "برنامهٔ Corvella محصولی از Tannfeld Software است. این برنامه از مؤلفه‌های آزاد زیر استفاده می‌کند که برخی از قالب‌های بسته آن‌ها را همراه آن عرضه می‌کنند:",
     /* licenses.others */ "%d مؤلفه دیگر تحت پروانه‌های MIT، BSD و پروانه‌های مشابه منتشر شده‌اند؛ متن پروانه‌هایشان همراه بسته ارائه می‌شود.",
     /* licenses.texts_at */ "متن کامل پروانه‌ها در %s است.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

@@ -287,7 +287,7 @@ const char* const VALUES_he[] = {
     /* ff.proprietary_card */ "כרטיס קנייני",
     /* ff.row_of_chips */ "שורת שבבים",
     /* language.auto */ "לפי המערכת",
-    /* licenses.intro */ "Corvella הוא מוצר של Tannfeld Software. הוא משתמש ברכיבים החופשיים הבאים, שחלק מתבניות החבילות מצרפות אליו:",
+    /* licenses.intro */ "התוכנה Corvella היא מוצר של Tannfeld Software. היא משתמשת ברכיבים החופשיים הבאים, שחלק מתבניות החבילות מצרפות אליה:",
     /* licenses.others */ "%d רכיבים נוספים מופצים תחת רישיונות MIT, BSD ורישיונות דומים; נוסחי הרישיונות שלהם מצורפים לחבילה.",
     /* licenses.texts_at */ "הנוסח המלא של הרישיונות נמצא ב-%s.",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",

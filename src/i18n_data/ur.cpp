@@ -287,7 +287,7 @@ const char* const VALUES_ur[] = {
     /* ff.proprietary_card */ "ملکیتی کارڈ",
     /* ff.row_of_chips */ "چپس کی قطار",
     /* language.auto */ "سسٹم کے مطابق",
-    /* licenses.intro */ "Corvella، Tannfeld Software کی ایک پیشکش ہے۔ یہ درج ذیل آزاد اجزاء استعمال کرتا ہے، جنہیں کچھ پیکیج فارمیٹ اس کے ساتھ فراہم کرتے ہیں:",
+    /* licenses.intro */ "پروگرام Corvella، Tannfeld Software کی ایک پیشکش ہے۔ یہ درج ذیل آزاد اجزاء استعمال کرتا ہے، جنہیں کچھ پیکیج فارمیٹ اس کے ساتھ فراہم کرتے ہیں:",
     /* licenses.others */ "دیگر %d اجزاء MIT، BSD اور ملتے جلتے لائسنسوں کے تحت ہیں؛ ان کے لائسنس کے متن پیکیج کے ساتھ فراہم کیے جاتے ہیں۔",
     /* licenses.texts_at */ "لائسنس کے مکمل متن %s میں موجود ہیں۔",
     /* licenses.texts_online */ "LGPL-2.1: https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html",
