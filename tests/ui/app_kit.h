@@ -50,6 +50,12 @@ struct AppTest {
     load::CpuLoad& load = app.m_load;
     bool& dark = app.m_dark;
     bool& elevating = app.m_elevating;
+    // The dialogs, each run modally until it closes.
+    void about() { app.action_about(); }
+    void licenses(GtkWindow* parent) { app.action_licenses(parent); }
+    void settings() { app.action_settings(); }
+    void colors() { app.action_colors(); }
+    void permission_notice(bool only_if_missing) { app.show_permission_notice(only_if_missing); }
     void select_tab(int i) { app.select_tab(i); }
     void tick() { app.tick(); }
     void rebuild_pages() { app.rebuild_pages(); }
