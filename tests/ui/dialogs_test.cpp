@@ -633,4 +633,249 @@ TEST(PermissionNotice, EverythingConnectedOnlyOnRequest) {
     EXPECT_EQ(n.command, COMMAND);
 }
 
+// ---- Settings ---------------------------------------------------------------------
+
+// The menu entry labelled `label` anywhere below `shell` (menus of entries
+// included), or null.
+GtkWidget* menu_entry(GtkWidget* shell, const std::string& label) {
+    for (GtkWidget* w : children(shell)) {
+        if (!GTK_IS_MENU_ITEM(w) || GTK_IS_SEPARATOR_MENU_ITEM(w)) continue;
+        const char* l = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
+        if (l && label == l) return w;
+        if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(w)))
+            if (GtkWidget* found = menu_entry(sub, label)) return found;
+    }
+    return nullptr;
+}
+
+bool checked(GtkWidget* menu_item) {
+    return menu_item && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(menu_item));
+}
+
+struct Combo {
+    Strings ids, texts;
+    std::string active;
+};
+
+Combo read_combo(GtkWidget* combo) {
+    Combo c;
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    int id_col = gtk_combo_box_get_id_column(GTK_COMBO_BOX(combo));
+    int text_col = gtk_combo_box_get_entry_text_column(GTK_COMBO_BOX(combo));
+    GtkTreeIter it;
+    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar *id = nullptr, *text = nullptr;
+        gtk_tree_model_get(model, &it, id_col, &id, text_col, &text, -1);
+        c.ids.push_back(id ? id : "");
+        c.texts.push_back(text ? text : "");
+        g_free(id);
+        g_free(text);
+    }
+    const char* active = gtk_combo_box_get_active_id(GTK_COMBO_BOX(combo));
+    c.active = active ? active : "";
+    return c;
+}
+
+// The settings dialog's controls, by row.
+struct SettingsRows {
+    Strings labels;
+    GtkWidget *language = nullptr, *theme = nullptr, *start = nullptr, *sources = nullptr, *colors = nullptr;
+    std::string hint;
+    bool hint_dim = false;
+    explicit SettingsRows(GtkWidget* dialog) {
+        GtkWidget* grid = of_type(content_of(dialog), GTK_TYPE_GRID).at(0);
+        for (int row = 0; row < 3; ++row) labels.push_back(label_text(gtk_grid_get_child_at(GTK_GRID(grid), 0, row)));
+        language = gtk_grid_get_child_at(GTK_GRID(grid), 1, 0);
+        theme = gtk_grid_get_child_at(GTK_GRID(grid), 1, 1);
+        start = gtk_grid_get_child_at(GTK_GRID(grid), 1, 2);
+        sources = gtk_grid_get_child_at(GTK_GRID(grid), 0, 3);
+        colors = gtk_grid_get_child_at(GTK_GRID(grid), 0, 4);
+        for (GtkWidget* w : children(content_of(dialog)))
+            if (GTK_IS_LABEL(w)) hint = label_text(w), hint_dim = dim(w);
+    }
+};
+
+TEST(SettingsDialog, RowsAsStoredAndEveryChangeSavedAndAppliedAtOnce) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;  // light, English
+    Strings labels, theme_texts, start_texts;
+    Combo language0, theme0, start0;
+    std::string sources_label, colors_label, hint;
+    bool sources0 = true, hint_dim = false, modal_on_main = false, colors_on_main = false;
+    bool dark_in_menu = false, light_in_menu = true, sources_in_menu = false, sources_back = true;
+    bool dark_now = false, ctx_sources = false;
+    Settings after_theme, after_sources, after_start, after_language;
+    Strings tabs_after_language, own_labels_after_language;
+    std::string file_menu_after_language;
+    DialogSteps steps({
+        [&](GtkWidget* d) {
+            modal_on_main = gtk_window_get_modal(GTK_WINDOW(d)) &&
+                            gtk_window_get_transient_for(GTK_WINDOW(d)) == GTK_WINDOW(t.window);
+            SettingsRows r(d);
+            labels = r.labels;
+            language0 = read_combo(r.language);
+            theme0 = read_combo(r.theme);
+            start0 = read_combo(r.start);
+            sources_label = gtk_button_get_label(GTK_BUTTON(r.sources));
+            sources0 = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(r.sources)) ||
+                       !gtk_button_get_use_underline(GTK_BUTTON(r.sources));
+            colors_label = gtk_button_get_label(GTK_BUTTON(r.colors));
+            hint = r.hint;
+            hint_dim = r.hint_dim;
+            dialog_screenshot(d, "dialog_settings_en.png");
+
+            gtk_combo_box_set_active_id(GTK_COMBO_BOX(r.theme), "dark");
+            after_theme = saved();
+            dark_now = t.dark;
+            dark_in_menu = checked(menu_entry(t.menubar, "Dark"));
+            light_in_menu = checked(menu_entry(t.menubar, "Light"));
+
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(r.sources), TRUE);
+            after_sources = saved();
+            ctx_sources = t.ctx.show_sources;
+            sources_in_menu = checked(menu_entry(t.menubar, "Show _sources"));
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(r.sources), FALSE);  // twice: as before
+            sources_back = saved().show_sources || checked(menu_entry(t.menubar, "Show _sources"));
+
+            gtk_combo_box_set_active_id(GTK_COMBO_BOX(r.start), "2");
+            after_start = saved();
+
+            gtk_button_clicked(GTK_BUTTON(r.colors));  // the colours dialog above, until it closes
+
+            gtk_combo_box_set_active_id(GTK_COMBO_BOX(r.language), "de");
+            after_language = saved();
+            tabs_after_language = t.tab_titles();
+            file_menu_after_language = gtk_menu_item_get_label(GTK_MENU_ITEM(children(t.menubar).at(0)));
+            own_labels_after_language = SettingsRows(d).labels;
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        },
+        [&](GtkWidget* colors) {
+            colors_on_main = gtk_window_get_transient_for(GTK_WINDOW(colors)) == GTK_WINDOW(t.window);
+            gtk_dialog_response(GTK_DIALOG(colors), GTK_RESPONSE_CLOSE);
+        },
+    });
+    t.settings();
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(steps.titles(), (Strings{"Settings", "Colors"}));
+    EXPECT_TRUE(modal_on_main);
+
+    // As stored, before any change.
+    EXPECT_EQ(labels, (Strings{"Language", "Theme", "View at startup"}));
+    ASSERT_EQ(language0.ids.size(), I18n::available().size() + 1);
+    EXPECT_EQ(language0.ids[0], "auto");
+    EXPECT_EQ(language0.texts[0], "Follow system");
+    EXPECT_EQ(language0.ids[1], I18n::available()[0].code);
+    EXPECT_EQ(language0.texts[1], I18n::available()[0].native_name);
+    EXPECT_EQ(language0.active, "en");
+    EXPECT_EQ(theme0.ids, (Strings{"auto", "light", "dark"}));
+    EXPECT_EQ(theme0.texts, (Strings{"Follow system", "Light", "Dark"}));
+    EXPECT_EQ(theme0.active, "light");
+    EXPECT_EQ(start0.ids, (Strings{"0", "1", "2"}));
+    EXPECT_EQ(start0.texts, (Strings{"Processor", "Mainboard", "Memory"}));
+    EXPECT_EQ(start0.active, "0");
+    EXPECT_EQ(sources_label, "Show _sources");
+    EXPECT_FALSE(sources0) << "unchecked, with its mnemonic";
+    EXPECT_EQ(colors_label, "Customise colors…");
+    EXPECT_EQ(hint, "Settings are saved immediately and apply to the next start as well.");
+    EXPECT_TRUE(hint_dim);
+
+    // Each change in the file at once, and in the window.
+    EXPECT_EQ(after_theme.theme, "dark");
+    EXPECT_TRUE(dark_now);
+    EXPECT_TRUE(dark_in_menu) << "View → Theme shows the choice";
+    EXPECT_FALSE(light_in_menu);
+    EXPECT_TRUE(after_sources.show_sources);
+    EXPECT_TRUE(ctx_sources);
+    EXPECT_TRUE(sources_in_menu);
+    EXPECT_FALSE(sources_back);
+    EXPECT_EQ(after_start.start_tab, 2);
+    EXPECT_TRUE(colors_on_main);
+    EXPECT_EQ(after_language.language, "de");
+    EXPECT_EQ(after_language.theme, "dark");
+    {
+        Language german("de");
+        EXPECT_EQ(tabs_after_language.at(0), tr("tree.cpu")) << "the pages in German at once";
+        EXPECT_EQ(file_menu_after_language, tr("menu.file")) << "and the menus";
+    }
+    EXPECT_EQ(own_labels_after_language, labels) << "the dialog keeps its own texts";
+
+    // The start view chosen here is the next start's, whatever tab is shown
+    // when the window closes.
+    t.select_tab(t.index_of("topo"));
+    t.remember_geometry();
+    EXPECT_EQ(saved().start_tab, 2);
+}
+
+TEST(SettingsDialog, StoredChoicesInArabicAndFollowSystem) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t("auto", "ar");
+    Settings& s = SettingsStore::instance().mutable_get();
+    s.start_tab = 1;
+    s.show_sources = true;
+    Combo language, theme, start;
+    bool sources = false;
+    DialogSteps steps({
+        [&](GtkWidget* d) {
+            SettingsRows r(d);
+            language = read_combo(r.language), theme = read_combo(r.theme), start = read_combo(r.start);
+            sources = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(r.sources));
+            dialog_screenshot(d, "dialog_settings_ar.png");
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        },
+        [&](GtkWidget* d) {
+            language = read_combo(SettingsRows(d).language);
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        },
+    });
+    t.settings();
+    EXPECT_EQ(language.active, "ar");
+    EXPECT_EQ(theme.active, "auto");
+    EXPECT_EQ(start.active, "1");
+    EXPECT_TRUE(sources);
+    // A stored language of "auto" shows as Follow system (in the language in use).
+    s.language = "auto";
+    t.settings();
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(language.active, "auto");
+    EXPECT_EQ(language.texts.at(0), tr("language.auto"));
+    EXPECT_FALSE(g_file_test(SettingsStore::instance().path().c_str(), G_FILE_TEST_EXISTS))
+        << "opening and closing saves nothing";
+}
+
+// ---- The menu entries ---------------------------------------------------------------
+
+TEST(DialogMenus, EachEntryOpensItsDialog) {
+    ASSERT_TRUE(gtk_ready());
+    AppTest t;
+    t.stop_tick();
+    fixture::Env snap("SNAP_NAME", "corvella");
+    fixture::Tree tree(snap_machine(true, true, true));
+    fixture::Root root(tree.root());
+    t.rebuild_menubar();  // inside a snap: Help → Permissions
+    struct Opened {
+        std::string title;
+        GtkWindow* parent;
+    };
+    std::vector<Opened> opened;
+    auto note_and_close = [&](GtkWidget* d) {
+        opened.push_back({gtk_window_get_title(GTK_WINDOW(d)), gtk_window_get_transient_for(GTK_WINDOW(d))});
+        gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+    };
+    const char* entries[] = {"_Colors…", "_Settings…", "_Permissions", "Licenses", "_About"};
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        DialogSteps steps({note_and_close});
+        GtkWidget* item = menu_entry(t.menubar, entry);
+        ASSERT_NE(item, nullptr);
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));  // returns when the dialog is closed
+        EXPECT_TRUE(steps.done());
+    }
+    ASSERT_EQ(opened.size(), 5u);
+    const Strings titles = {"Colors", "Settings", "Missing permissions", "Licenses", "About"};
+    for (size_t i = 0; i < opened.size(); ++i) {
+        EXPECT_EQ(opened[i].title, titles[i]);
+        EXPECT_EQ(opened[i].parent, GTK_WINDOW(t.window)) << titles[i];
+    }
+}
+
 }  // namespace
