@@ -51,7 +51,8 @@ private:
 
     int run_window(int argc, char** argv);
     // The window start-up up to the main loop: GTK, locale, settings,
-    // language, theme, window, pages, tick.
+    // language, theme and its portal watch, window, pages, geometry, tick,
+    // the snap permission notice.
     void open_window(int argc, char** argv);
 
     // ---- Window (app_window.cpp) ----

@@ -298,6 +298,14 @@ TEST(LanguageSwitch, Screenshots) {
             settle();
             EXPECT_TRUE(screenshot(t.window, std::string("shell-") + lang + "-" + theme + ".png"));
         }
+        // The language grid as it pops up (the window is in Japanese now).
+        GtkWidget* languages = Menus(t).language;
+        gtk_menu_popup_at_widget(GTK_MENU(languages), t.menubar, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                                 nullptr);
+        settle();
+        EXPECT_TRUE(screenshot(gtk_widget_get_toplevel(languages), std::string("shell-languages-") + theme + ".png"));
+        gtk_menu_popdown(GTK_MENU(languages));
+        settle(30);
         t.change_language("en");
     }
 }
