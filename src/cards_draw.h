@@ -74,10 +74,12 @@ bool is_rtl(PangoLayout* layout);
 std::string isolate_ranges(const std::string& text);
 // What a label on a right-to-left page shows of `text` (valid UTF-8): its
 // number ranges isolated; leading blanks (the indentation of a tree row)
-// at the start of a right-to-left line, that is at its right; and in a
-// text with right-to-left letters each word of left-to-right letters that
-// begins with a digit or a sign ("2-way", "[8086:7ae0]") as an isolate of
-// its own, so that it reads whole.
+// at the start of a right-to-left line, that is at its right; and a text
+// with right-to-left letters as a right-to-left line (also when a word of
+// left-to-right letters comes first), in which each word of left-to-right
+// letters that begins with a digit or a sign ("2-way", "[8086:7ae0]") is
+// an isolate of its own, so that it reads whole. A text without
+// right-to-left letters keeps the direction of its first letter.
 std::string rtl_label_text(const std::string& text);
 // The text without direction marks and isolates (U+200E, U+200F, U+2066 to
 // U+2069), the characters rtl_label_text and isolate_ranges add: what a

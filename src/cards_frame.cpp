@@ -2,6 +2,7 @@
 // drawing list they produce, and the drawing area with its height rule.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cards_draw.h"
 #include "i18n.h"
@@ -105,10 +106,26 @@ Letters letters_in(const char* p, const char* end) {
     return l;
 }
 
+// Whether every bracket of [p, end) is closed inside it, in order.
+bool brackets_closed(const char* p, const char* end) {
+    std::string open;
+    for (; p < end; ++p) {
+        if (*p == '(' || *p == '[' || *p == '{') open += *p;
+        const char want = *p == ')' ? '(' : *p == ']' ? '[' : *p == '}' ? '{' : 0;
+        if (!want) continue;
+        if (open.empty() || open.back() != want) return false;
+        open.pop_back();
+    }
+    return open.empty();
+}
+
 // Each word (between blanks) that holds left-to-right letters and no
 // right-to-left ones but does not begin with a letter ("2-way",
 // "[8086:7ae0]", "64-bit") as a left-to-right isolate: in a right-to-left
-// line its leading digits or bracket would join the words before it.
+// line its leading digits or bracket would join the words before it. A
+// comma or a like sign ending the word stays outside, with the words it
+// parts; a word with a bracket it does not close ("(SMBIOS" of "(SMBIOS
+// type 17)") is left as it is, so the pair stays a pair.
 std::string isolate_words(const std::string& text) {
     std::string out;
     size_t i = 0;
@@ -121,11 +138,15 @@ std::string isolate_words(const std::string& text) {
         }
         const char* w = text.data() + i;
         const char* w_end = text.data() + end;
-        const Letters l = letters_in(w, w_end);
-        const bool letter_first = g_unichar_isalpha(g_utf8_get_char(w));
-        if (l.ltr && !l.rtl && !letter_first) out += LRI;
-        out.append(w, w_end);
-        if (l.ltr && !l.rtl && !letter_first) out += PDI;
+        const char* core_end = w_end;
+        while (core_end > w && core_end[-1] && std::strchr(",;:.!?", core_end[-1])) --core_end;
+        const Letters l = letters_in(w, core_end);
+        const bool isolate =
+            l.ltr && !l.rtl && !g_unichar_isalpha(g_utf8_get_char(w)) && brackets_closed(w, core_end);
+        if (isolate) out += LRI;
+        out.append(w, core_end);
+        if (isolate) out += PDI;
+        out.append(core_end, w_end);
         i = end;
     }
     return out;
@@ -142,7 +163,12 @@ std::string rtl_label_text(const std::string& text) {
     // Without a right-to-left letter the label's line runs as the text
     // does (GTK takes its direction from the first letter).
     if (!letters_in(text.data(), text.data() + text.size()).rtl) return isolate_ranges(text);
-    return isolate_words(isolate_ranges(text));
+    // With one, the line runs right to left even when a left-to-right word
+    // comes first ("TSC ثابت"): the mark makes it so.
+    const char* first = text.c_str();
+    while (*first && !g_unichar_isalpha(g_utf8_get_char(first))) first = g_utf8_next_char(first);
+    const bool ltr_first = !rtl_script(g_unichar_get_script(g_utf8_get_char(first)));
+    return (ltr_first ? RLM : "") + isolate_words(isolate_ranges(text));
 }
 
 std::string without_marks(const std::string& text) {

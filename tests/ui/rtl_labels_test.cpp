@@ -129,9 +129,22 @@ TEST(RightToLeftLabels, TechnicalWordsReadAsTheyAreWritten) {
     }
     with_rows("ar", {tlb},
               [&](const std::string&, GtkWidget* l) { expect_left_to_right(l, {"2", "-way", entries, "64"}); });
+    // A translated text that begins with a left-to-right word still reads
+    // from the right: that word first, at the right.
+    with_rows("ar", {"TSC ثابت", "SMT نشط"}, [&](const std::string& t, GtkWidget* l) {
+        expect_left_to_right(l, {t.substr(4), t.substr(0, 3)});
+    });
+    // A comma after such a word parts it from the next word, at its left;
+    // a bracket pair around left- and right-to-left words stays a pair.
+    const std::string comma = "إدخال 2-way, ترابطية", pair = "صلاحيات root (SMBIOS النوع 17)";
+    with_rows("ar", {comma, pair}, [&](const std::string& t, GtkWidget* l) {
+        if (t == comma) expect_left_to_right(l, {"ترابطية", ",", "2", "-way", "إدخال"});
+        if (t != pair) return;
+        expect_left_to_right(l, {")", "17", "النوع", "SMBIOS", "(", "root", "صلاحيات"});
+    });
 
     // Left-to-right pages show every text as it is.
-    texts.push_back(tlb);
+    texts.insert(texts.end(), {tlb, "TSC ثابت"});
     with_rows("en", texts, [](const std::string& t, GtkWidget* l) { EXPECT_EQ(label_text(l), t); });
 }
 
