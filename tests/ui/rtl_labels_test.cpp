@@ -138,9 +138,10 @@ TEST(RightToLeftLabels, TechnicalWordsReadAsTheyAreWritten) {
     // a bracket pair around left- and right-to-left words stays a pair.
     const std::string comma = "إدخال 2-way, ترابطية", pair = "صلاحيات root (SMBIOS النوع 17)";
     with_rows("ar", {comma, pair}, [&](const std::string& t, GtkWidget* l) {
-        if (t == comma) expect_left_to_right(l, {"ترابطية", ",", "2", "-way", "إدخال"});
-        if (t != pair) return;
-        expect_left_to_right(l, {")", "17", "النوع", "SMBIOS", "(", "root", "صلاحيات"});
+        if (t == comma)
+            expect_left_to_right(l, {"ترابطية", ",", "2", "-way", "إدخال"});
+        else
+            expect_left_to_right(l, {")", "17", "النوع", "SMBIOS", "(", "root", "صلاحيات"});
     });
 
     // Left-to-right pages show every text as it is.
