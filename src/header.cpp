@@ -153,8 +153,73 @@ GtkWidget* Header::build(const Palette& palette, load::CpuLoad* load) {
                          h->m_timer = 0;
                      }),
                      this);
-    m_timer = g_timeout_add(FRAME_MS, on_animate, this);
+    // Whether windows in front of it cover it all (X11 tells).
+    gtk_widget_add_events(m_area, GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(m_area, "visibility-notify-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventVisibility* ev, gpointer self) {
+                         auto* h = static_cast<Header*>(self);
+                         h->m_covered = ev->state == GDK_VISIBILITY_FULLY_OBSCURED;
+                         if (!h->m_covered && h->m_resting && h->showing()) h->wake();
+                         return FALSE;
+                     }),
+                     this);
+    arm(FRAME_MS, 1);
     return m_area;
+}
+
+void Header::arm(int ms, int frames) {
+    if (m_timer) g_source_remove(m_timer);
+    m_timer = g_timeout_add(static_cast<guint>(ms), on_timer, this);
+    m_frames = frames;
+}
+
+void Header::wake() {
+    if (!m_timer) return;  // the area is gone
+    m_resting = false;
+    arm(FRAME_MS, 1);
+    queue_redraw();  // what it missed
+}
+
+int Header::frames_to_next_step() const {
+    // the same additions as on_animate's
+    double s = m_scroll;
+    for (int n = 1;; ++n) {
+        s += SCROLL_STEP;
+        if (s >= TILE_W) s -= TILE_W;
+        if (static_cast<int>(s) != board_offset()) return n;
+    }
+}
+
+gboolean Header::on_timer(gpointer self) {
+    auto* h = static_cast<Header*>(self);
+    // Every way out sets the timer anew (arm replaces this one).
+    if (h->m_area && !h->showing()) {
+        // Nothing to see: the samples go on into the history, once a
+        // second, and nothing is drawn.
+        on_animate(h);
+        h->m_resting = true;
+        h->arm(HIDDEN_MS, 1);
+        return G_SOURCE_REMOVE;
+    }
+    if (h->m_resting) {
+        h->m_resting = false;
+        h->queue_redraw();
+    }
+    for (int i = 0; i < h->m_frames; ++i) on_animate(h);
+    // Asleep until the frame at which the board moves on by a pixel: the
+    // frames between would show what is on screen, or at most the graph's
+    // colour a shade on.
+    const int frames = h->frames_to_next_step();
+    h->arm(frames * FRAME_MS, frames);
+    return G_SOURCE_REMOVE;
+}
+
+bool Header::showing() const {
+    if (!m_area || m_covered || !gtk_widget_is_drawable(m_area)) return false;
+    GdkWindow* win = gtk_widget_get_window(m_area);
+    if (!win || !gdk_window_is_viewable(win)) return false;
+    GdkWindow* top = gdk_window_get_toplevel(win);
+    return !(gdk_window_get_state(top) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
 }
 
 GdkPixbuf* Header::logo(int size) {
@@ -208,9 +273,16 @@ gboolean Header::on_animate(gpointer self) {
         ++h->m_history_rev;
         while (h->m_history.size() > HISTORY) h->m_history.pop_front();
     }
+    const int before = h->board_offset();
     h->m_scroll += SCROLL_STEP;
     if (h->m_scroll >= TILE_W) h->m_scroll -= TILE_W;
-    h->queue_redraw();
+    if (h->board_offset() != before) {
+        h->queue_redraw();
+    } else if (h->m_graph) {
+        const GraphKey& last = h->m_graph_key;
+        if (!(h->graph_key(last.x, last.y, last.w, last.h) == last))
+            gtk_widget_queue_draw_area(h->m_area, h->m_graph_x, h->m_graph_y, h->m_graph_w, h->m_graph_h);
+    }
     return TRUE;
 }
 
@@ -219,17 +291,20 @@ gboolean Header::on_draw(GtkWidget* w, cairo_t* cr, gpointer self) {
     const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
     const int scale = gtk_widget_get_scale_factor(w);
     const char* family = I18n::instance().ui_font_family();
+    // Asked to draw while resting: it shows again.
+    if (h->m_resting) h->wake();
     if (h->m_cache_w != width || h->m_cache_h != height || h->m_cache_scale != scale || h->m_cache_family != family)
         h->invalidate_cache();
     h->m_cache_w = width, h->m_cache_h = height, h->m_cache_scale = scale, h->m_cache_family = family;
 
-    // The board on its background, moved by the scroll offset: 0.42 px to
-    // the right a frame, repeating every TILE_W px.
+    // The board on its background, moved by the scroll offset in whole
+    // pixels (0.42 px to the right a frame, so a step about every 2.4
+    // frames), repeating every TILE_W px.
     if (!h->m_pcb) h->m_pcb = h->board(cr, height);
     cairo_pattern_t* board = cairo_pattern_create_for_surface(h->m_pcb);
     cairo_pattern_set_extend(board, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -h->m_scroll, 0);
+    cairo_matrix_init_translate(&m, -h->board_offset(), 0);
     cairo_pattern_set_matrix(board, &m);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_set_source(cr, board);
@@ -283,7 +358,7 @@ cairo_surface_t* Header::front(cairo_t* cr, int w, int h, double* used_w) {
     return s;
 }
 
-void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
+Header::GraphKey Header::graph_key(double x, double y, double w, double h) const {
     const Rgb c = ui::load_color(m_palette, m_total_glow);
     GraphKey key;
     key.history = m_history_rev;
@@ -292,6 +367,12 @@ void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
     key.label = tr("monitor.cpu");
     key.family = I18n::instance().ui_font_family();
     key.x = x, key.y = y, key.w = w, key.h = h;
+    return key;
+}
+
+void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
+    const Rgb c = ui::load_color(m_palette, m_total_glow);
+    GraphKey key = graph_key(x, y, w, h);
     if (m_graph && key == m_graph_key) {
         cairo_set_source_surface(cr, m_graph, m_graph_x, m_graph_y);
         cairo_paint(cr);
@@ -312,7 +393,7 @@ void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
         cairo_destroy(c);
         return s;
     };
-    m_graph_x = gx, m_graph_y = gy;
+    m_graph_x = gx, m_graph_y = gy, m_graph_w = gw, m_graph_h = gh;
     if (!m_graph_panel)
         m_graph_panel = layer(CAIRO_CONTENT_COLOR_ALPHA, [&](cairo_t* c) { graph_panel(c, x, y, w, h); });
     // The curve's shape as two masks, made again with each sample; a new
@@ -347,15 +428,24 @@ void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
         ui::set_color(g, c, CURVE_ALPHA);
         cairo_mask_surface(g, m_curve_line, gx, gy);
     }
-    // The texts keep their layouts: a percentage or label as before is not
-    // laid out again.
-    for (PangoLayout** l : {&m_percent_layout, &m_label_layout}) {
-        if (*l)
-            pango_cairo_update_layout(g, *l);
-        else
-            *l = pango_cairo_create_layout(g);
+    // The texts as a layer of their own, drawn again only when the
+    // percentage or the label changes; the layouts are kept too, so a text
+    // as before is not laid out again.
+    if (!m_graph_texts || key.percent != m_graph_key.percent || key.label != m_graph_key.label ||
+        key.family != m_graph_key.family) {
+        free_surface(m_graph_texts);
+        m_graph_texts = layer(CAIRO_CONTENT_COLOR_ALPHA, [&](cairo_t* c) {
+            for (PangoLayout** l : {&m_percent_layout, &m_label_layout}) {
+                if (*l)
+                    pango_cairo_update_layout(c, *l);
+                else
+                    *l = pango_cairo_create_layout(c);
+            }
+            graph_texts(c, x, y, w, m_percent_layout, m_label_layout);
+        });
     }
-    graph_texts(g, x, y, w, m_percent_layout, m_label_layout);
+    cairo_set_source_surface(g, m_graph_texts, gx, gy);
+    cairo_paint(g);
     cairo_destroy(g);
     m_graph_key = std::move(key);
     cairo_set_source_surface(cr, m_graph, m_graph_x, m_graph_y);
@@ -364,6 +454,7 @@ void Header::paint_graph(cairo_t* cr, double x, double y, double w, double h) {
 
 void Header::free_graph() {
     free_surface(m_graph);
+    free_surface(m_graph_texts);
     free_surface(m_graph_panel);
     free_surface(m_curve_fill);
     free_surface(m_curve_line);

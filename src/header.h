@@ -53,14 +53,25 @@ public:
     // reference the caller releases, or null when it cannot be decoded.
     static GdkPixbuf* logo(int size);
 
-    // GLib timer callback: one animation step (history, smoothed load,
-    // scroll offset) and a redraw. Always TRUE.
+    // One animation frame (history, smoothed load, scroll offset) and a
+    // redraw of what it changed on screen: the whole banner when the board
+    // has moved on by a pixel, else the graph when it looks otherwise, else
+    // nothing. Always TRUE.
     static gboolean on_animate(gpointer self);
+    // The animation's timer: the frames due since it was set (on_animate),
+    // then set again for the next frame that moves the board on by a pixel,
+    // so that it wakes up only for frames that change the picture. While the
+    // banner cannot be seen (hidden, minimized, fully covered, on another
+    // workspace) it runs one frame a second for the load samples and draws
+    // nothing, until the banner is asked to draw again (shown), a check a
+    // second later finds it showing, or X reports it uncovered.
+    static gboolean on_timer(gpointer self);
     // GTK "draw" handler: paints every layer. Always FALSE.
     static gboolean on_draw(GtkWidget* w, cairo_t* cr, gpointer self);
 
     static constexpr int HEIGHT = 78;        // px
     static constexpr int FRAME_MS = 40;      // animation period
+    static constexpr int HIDDEN_MS = 1000;   // frame period while it cannot be seen
     static constexpr size_t HISTORY = 90;    // samples in the graph
     static constexpr double TILE_W = 640;    // px, the board repeats this often
 
@@ -84,6 +95,20 @@ private:
 
     void invalidate_cache();
     void queue_redraw();
+    // Whether the banner can be seen: drawn on a viewable window that is not
+    // minimized and not fully covered.
+    bool showing() const;
+    // The timer in `ms`, for `frames` frames, replacing the one set.
+    void arm(int ms, int frames);
+    // Back to the animation after resting.
+    void wake();
+    // Frames until the board's drawn offset changes (1 to 3).
+    int frames_to_next_step() const;
+    // The board's offset as it is drawn: whole pixels, so a frame that has
+    // not moved it on by a pixel draws the same board.
+    int board_offset() const { return static_cast<int>(m_scroll); }
+    // What the load graph would be drawn from now, at the given place.
+    GraphKey graph_key(double x, double y, double w, double h) const;
     // The layers a frame is composited from.
     cairo_surface_t* board(cairo_t* cr, int h);
     cairo_surface_t* front(cairo_t* cr, int w, int h, double* used_w);
@@ -113,12 +138,13 @@ private:
     cairo_surface_t* m_pcb = nullptr;   // board tile on the background, TILE_W × height, opaque; null: to make
     cairo_surface_t* m_logo = nullptr;  // logo at m_logo_px; null: to make
     // The load graph as m_graph_key says, at m_graph_x, m_graph_y, and what
-    // it is made from: the panel, and the curve's fill and line as masks
-    // (of the history as m_graph_key.history says). Null: to make.
+    // it is made from: the panel, the curve's fill and line as masks (of the
+    // history as m_graph_key.history says) and the texts. Null: to make.
     cairo_surface_t* m_graph = nullptr;
     cairo_surface_t* m_graph_panel = nullptr;
     cairo_surface_t* m_curve_fill = nullptr;
     cairo_surface_t* m_curve_line = nullptr;
+    cairo_surface_t* m_graph_texts = nullptr;
     int m_logo_px = 0;
     int m_logo_failed_px = 0;           // size whose decoding failed; not tried again; 0 none
     int m_cache_w = 0, m_cache_h = 0, m_cache_scale = 0;
@@ -128,6 +154,7 @@ private:
     PangoLayout* m_percent_layout = nullptr;  // the graph's texts as last drawn; null: to make
     PangoLayout* m_label_layout = nullptr;
     int m_graph_x = 0, m_graph_y = 0;   // px
+    int m_graph_w = 0, m_graph_h = 0;   // px
     double m_scroll = 0;                // board offset, 0 <= m_scroll < TILE_W
     Palette m_palette = Palette::light();
     load::CpuLoad* m_load = nullptr;    // read only; may stay null
@@ -138,4 +165,7 @@ private:
     double m_total_glow = 0;            // smoothed total: graph colour and percentage
     uint64_t m_last_sample_no = 0;      // the sampler's sample count at that moment
     guint m_timer = 0;                  // animation timer; 0 none
+    int m_frames = 1;                   // frames that run when it fires
+    bool m_resting = false;             // set for HIDDEN_MS: the banner could not be seen
+    bool m_covered = false;             // the X server says the banner is fully covered
 };

@@ -31,6 +31,12 @@ struct HeaderAccess {
         for (int i = 0; i < frames; ++i) Header::on_animate(&h);
     }
     static cairo_surface_t* graph(const Header& h) { return h.m_graph; }
+    static void set_scroll(Header& h, double px) { h.m_scroll = px; }
+    static int board_offset(const Header& h) { return h.board_offset(); }
+    // What the timer does when it fires (the frames due, the next time set).
+    static void fire(Header& h) { Header::on_timer(&h); }
+    static int frames_due(const Header& h) { return h.m_frames; }
+    static bool resting(const Header& h) { return h.m_resting; }
     static void set_glow(Header& h, double glow) { h.m_total_glow = glow; }
     // A frame `w` × `ht` px painted step by step straight onto `cr`, every
     // layer afresh: what the frames composited from the cached layers must
@@ -41,7 +47,7 @@ struct HeaderAccess {
         cairo_pattern_t* board = cairo_pattern_create_for_surface(tile);
         cairo_pattern_set_extend(board, CAIRO_EXTEND_REPEAT);
         cairo_matrix_t m;
-        cairo_matrix_init_translate(&m, -h.m_scroll, 0);
+        cairo_matrix_init_translate(&m, -h.board_offset(), 0);
         cairo_pattern_set_matrix(board, &m);
         cairo_rectangle(cr, 0, 0, w, ht);
         cairo_set_source(cr, board);

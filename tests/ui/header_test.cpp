@@ -10,6 +10,7 @@
 #include "icon_data.h"
 #include "load.h"
 #include "load_kit.h"
+#include "screen_kit.h"
 #include "ui_kit.h"
 
 namespace {
@@ -208,6 +209,124 @@ struct Shown {
         return a;
     }
 };
+
+// The part of the banner a frame has asked to draw again (empty: none),
+// taken from its window.
+GdkRectangle asked_to_draw(GtkWidget* area) {
+    GdkRectangle r{0, 0, 0, 0};
+    if (cairo_region_t* region = gdk_window_get_update_area(gtk_widget_get_window(area))) {
+        cairo_region_get_extents(region, &r);
+        cairo_region_destroy(region);
+    }
+    return r;
+}
+
+// What X tells the banner's window of how much of it others cover.
+void visibility(GtkWidget* area, GdkVisibilityState state) {
+    GdkEvent* ev = gdk_event_new(GDK_VISIBILITY_NOTIFY);
+    ev->visibility.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+    ev->visibility.state = state;
+    gtk_widget_event(area, ev);
+    gdk_event_free(ev);
+}
+
+// A frame asks to draw again only what it changed: the whole banner when the
+// board has moved on by a pixel, the graph when it looks otherwise, nothing
+// else; and the timer wakes up only for the frames that move the board.
+TEST(Banner, FramesDrawOnlyWhatMoved) {
+    ASSERT_TRUE(gtk_ready());
+    FakeLoad fake;
+    Shown s(1200, &fake.load, "AMD EPYC");
+    cairo_surface_destroy(s.frame());
+    settle(60);
+    ASSERT_TRUE(A::graph(s.header));
+    asked_to_draw(s.area);
+    A::set_scroll(s.header, 10.0);
+    A::step(s.header);  // 10.42: the same pixel, the same graph
+    EXPECT_EQ(asked_to_draw(s.area).width, 0);
+    A::set_scroll(s.header, 10.7);
+    A::step(s.header);  // 11.12
+    GdkRectangle all = asked_to_draw(s.area);
+    EXPECT_EQ(all.width, 1200);
+    EXPECT_EQ(all.height, 78);
+    settle(60);
+    fake.sample(0.9);  // a new sample: the curve and the glow move
+    A::set_scroll(s.header, 20.0);
+    A::step(s.header);
+    GdkRectangle graph = asked_to_draw(s.area);
+    EXPECT_GT(graph.width, 0);
+    EXPECT_LE(graph.width, 302);
+    EXPECT_GE(graph.x, 1200 - 300 - 16 - 1);
+    settle(60);
+
+    // Each wake runs the frames up to the next pixel of the board (seen:
+    // windows of other tests may cover this one).
+    visibility(s.area, GDK_VISIBILITY_UNOBSCURED);
+    A::set_scroll(s.header, 0);
+    A::fire(s.header);  // one frame, then set for the next pixel
+    int frames = 1;
+    for (int wake = 1; wake <= 40; ++wake) {
+        frames += A::frames_due(s.header);
+        A::fire(s.header);
+        EXPECT_EQ(A::board_offset(s.header), wake) << "one pixel a wake";
+        EXPECT_GE(A::frames_due(s.header), 2);
+        EXPECT_LE(A::frames_due(s.header), 3);
+    }
+    EXPECT_NEAR(A::scroll(s.header), frames * 0.42, 1e-9) << "0.42 px a frame, as before";
+    EXPECT_LE(frames, 40 * 3);
+    A::stop(s.header);
+}
+
+// A banner that cannot be seen draws nothing and only takes the samples,
+// once a second; shown or uncovered again it animates at once.
+TEST(Banner, RestsWhileItCannotBeSeen) {
+    ASSERT_TRUE(gtk_ready());
+    FakeLoad fake;
+    Shown s(800, &fake.load, "");
+    // pixels of its own, so that windows of other tests cannot hide it
+    EXPECT_TRUE(keep_pixels_off_screen(s.win.window));
+    visibility(s.area, GDK_VISIBILITY_UNOBSCURED);
+    int draws = 0;
+    g_signal_connect(s.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) {
+                         ++*static_cast<int*>(n);
+                         return FALSE;
+                     }),
+                     &draws);
+    // The main loop for `ms` (the banner's own timer runs meanwhile).
+    auto pump = [](int ms) {
+        gint64 end = g_get_monotonic_time() + ms * 1000;
+        while (g_get_monotonic_time() < end)
+            if (!gtk_main_iteration_do(FALSE)) g_usleep(1000);
+    };
+    A::fire(s.header);
+    EXPECT_FALSE(A::resting(s.header));
+    EXPECT_NE(A::timer(s.header), 0u);
+
+    gtk_widget_hide(s.win.window);
+    pump(100);
+    draws = 0;
+    A::fire(s.header);
+    EXPECT_TRUE(A::resting(s.header)) << "hidden";
+    EXPECT_EQ(A::frames_due(s.header), 1);
+    const size_t before = A::history(s.header).size();
+    fake.sample(0.7);
+    A::fire(s.header);
+    EXPECT_EQ(A::history(s.header).size(), before + 1) << "the samples go on";
+    pump(300);
+    EXPECT_EQ(draws, 0) << "nothing drawn while hidden";
+    gtk_widget_show(s.win.window);
+    pump(300);
+    EXPECT_GT(draws, 0);
+    EXPECT_FALSE(A::resting(s.header)) << "drawn, so seen";
+
+    // Fully covered, as X tells it, and uncovered.
+    visibility(s.area, GDK_VISIBILITY_FULLY_OBSCURED);
+    A::fire(s.header);
+    EXPECT_TRUE(A::resting(s.header)) << "covered";
+    visibility(s.area, GDK_VISIBILITY_PARTIAL);
+    EXPECT_FALSE(A::resting(s.header)) << "partly seen";
+    A::stop(s.header);
+}
 
 // The graph panel's dark green, with the board's light green around it.
 bool is_panel(cairo_surface_t* s, int x, int y) {
