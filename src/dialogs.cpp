@@ -33,6 +33,10 @@ GtkWidget* content_box(GtkWidget* dialog, int spacing, int side, int top, int bo
 
 GtkWidget* dialog_box(GtkWidget* dialog) { return content_box(dialog, 10, 18, 14, 10); }
 
+void add_class(GtkWidget* w, const char* style_class) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(w), style_class);
+}
+
 std::string escaped(const std::string& text) {
     std::string valid = ui::valid_utf8(text);
     gchar* e = g_markup_escape_text(valid.c_str(), static_cast<gssize>(valid.size()));
@@ -57,11 +61,8 @@ int run_once(GtkWidget* dialog) {
 
 namespace {
 
+using dialogs::add_class;
 using dialogs::escaped;
-
-void add_class(GtkWidget* w, const char* style_class) {
-    gtk_style_context_add_class(gtk_widget_get_style_context(w), style_class);
-}
 
 // ---- About ------------------------------------------------------------------
 
@@ -176,6 +177,8 @@ void App::action_about() {
     gtk_label_set_line_wrap(GTK_LABEL(disclaimer), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(disclaimer), 52);
     gtk_label_set_selectable(GTK_LABEL(disclaimer), FALSE);
+    // Its own width, not the dialog's: so it wraps at 52 characters.
+    gtk_widget_set_halign(disclaimer, GTK_ALIGN_CENTER);
 
     GtkWidget* licenses = gtk_button_new_with_label(tr("dialog.licenses"));
     gtk_widget_set_margin_top(licenses, 14);

@@ -59,7 +59,7 @@ void on_color_set(GtkColorButton* button, gpointer data) {
 GtkWidget* section_label(const char* text) {
     GtkWidget* label = gtk_label_new(text);
     gtk_widget_set_halign(label, GTK_ALIGN_START);
-    gtk_style_context_add_class(gtk_widget_get_style_context(label), "section-title");
+    dialogs::add_class(label, "section-title");
     return label;
 }
 
@@ -81,7 +81,7 @@ void fill_rows(GtkWidget* grid, const ColorRow (&rows)[N], App* app, const Palet
         GdkRGBA rgba{};
         gdk_rgba_parse(&rgba, shown.c_str());
         GtkWidget* button = gtk_color_button_new_with_rgba(&rgba);
-        gtk_style_context_add_class(gtk_widget_get_style_context(button), "color-swatch");
+        dialogs::add_class(button, "color-swatch");
         gtk_widget_set_halign(button, GTK_ALIGN_START);
         g_signal_connect_data(button, "color-set", G_CALLBACK(on_color_set), new ColorCtx{app, rows[i].member},
                               free_color_ctx, GConnectFlags(0));

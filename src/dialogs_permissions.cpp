@@ -2,6 +2,7 @@
 // the pages, which of them seem unconnected, and the command that connects
 // them all, ready to copy.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,7 @@ const Grant GRANTS[] = {
     {"network-observe", {"tree.network"}},
 };
 
-void add_class(GtkWidget* w, const char* style_class) {
-    gtk_style_context_add_class(gtk_widget_get_style_context(w), style_class);
-}
+using dialogs::add_class;
 
 GtkWidget* start_label(const std::string& text) {
     GtkWidget* label = gtk_label_new(text.c_str());
