@@ -102,8 +102,10 @@ TEST(AboutDialog, LinesLogoAndTheLicencesDialogAboveIt) {
     bool modal_on_main = false, resizable = true, still_open = false;
     int logo = 0;
     Licenses lic;
+    GtkWidget* about_dialog = nullptr;
     DialogSteps steps({
         [&](GtkWidget* about) {
+            about_dialog = about;
             modal_on_main = gtk_window_get_modal(GTK_WINDOW(about)) &&
                             gtk_window_get_transient_for(GTK_WINDOW(about)) == GTK_WINDOW(t.window);
             resizable = gtk_window_get_resizable(GTK_WINDOW(about));
@@ -149,7 +151,7 @@ TEST(AboutDialog, LinesLogoAndTheLicencesDialogAboveIt) {
     EXPECT_TRUE(still_open) << "the about dialog stays open below the licences dialog";
 
     // The licences dialog, stacked above the about dialog.
-    EXPECT_NE(lic.parent, GTK_WINDOW(t.window));
+    EXPECT_EQ(lic.parent, GTK_WINDOW(about_dialog));
     EXPECT_NE(lic.parent, nullptr);
     EXPECT_EQ(lic.rows, licenses_data::COMPONENT_COUNT);
     EXPECT_EQ(lic.first_row, (Strings{"GTK 3", "LGPL-2.1-or-later"}));
