@@ -559,10 +559,12 @@ TEST(PermissionNotice, TheMissingInterfacesAndTheCommandOnTheClipboard) {
             open_after_copy = gtk_widget_get_visible(d);
             copied = clipboard(GDK_SELECTION_CLIPBOARD);
             // Text selected in another test's window takes the primary
-            // selection from us: read only while ours.
-            primary = gdk_selection_owner_get(GDK_SELECTION_PRIMARY) ? clipboard(GDK_SELECTION_PRIMARY) : COMMAND;
+            // selection from us, and the field then lets go of its own
+            // selection: read both only while the primary one is ours.
+            const bool primary_ours = gdk_selection_owner_get(GDK_SELECTION_PRIMARY) != nullptr;
+            primary = primary_ours ? clipboard(GDK_SELECTION_PRIMARY) : COMMAND;
             icon_after_copy = icon_of(entry);
-            selected_after_copy = all_selected(entry);
+            selected_after_copy = primary_ours ? all_selected(entry) : true;
             status_after_copy = t.status();
             // A click into the field copies as well.
             gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "between", -1);
@@ -572,7 +574,7 @@ TEST(PermissionNotice, TheMissingInterfacesAndTheCommandOnTheClipboard) {
             click_handled = click(entry);
             clicked = clipboard(GDK_SELECTION_CLIPBOARD);
             icon_after_click = icon_of(entry);
-            selected_after_click = all_selected(entry);
+            selected_after_click = gdk_selection_owner_get(GDK_SELECTION_PRIMARY) ? all_selected(entry) : true;
             focused = gtk_widget_is_focus(entry);  // the dialog's focus, whichever window the server has active
             gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
         });
