@@ -93,8 +93,8 @@ void App::rebuild_pages() {
 
 std::string App::report_text() const {
     std::vector<report::Section> sections;
-    for (const TabDef& t : m_tabs) sections.push_back({t.title, t.page});
-    return report::render(sections, probe::machine_line());
+    for (const TabDef& t : m_tabs) sections.push_back({t.title, t.page, t.id});
+    return report::window_report(sections, probe::machine_line());
 }
 
 void App::on_selector_changed(void* data, int value) {
@@ -157,6 +157,6 @@ void App::fill_tabs(const tabs::Present& present) {
     m_tabs.clear();
     for (Id id : tabs::shown(present)) {
         int i = static_cast<int>(id);
-        m_tabs.push_back({page_of(id), tr(tabs::INFO[i].title_key), tabs::INFO[i].name, RECOLLECT[i]});
+        m_tabs.push_back({page_of(id), tr(tabs::INFO[i].title_key), tabs::INFO[i].name, RECOLLECT[i], id});
     }
 }

@@ -47,6 +47,7 @@ private:
         std::string title;                    // translated when the list is built
         const char* name = nullptr;           // stack child name, static text
         void (*recollect)(App&, int) = nullptr;  // null: mainboard
+        tabs::Id id = tabs::Id::Cpu;
     };
 
     int run_window(int argc, char** argv);
@@ -151,7 +152,9 @@ private:
     void rebuild_pages();
     // Translations, number separators and the default text direction.
     void apply_language(const std::string& code);
-    // The whole text report of the current tabs and pages.
+    // The whole text report of the current tabs and pages; the PCI, storage
+    // and network pages that show their All view are collected anew in the
+    // report's form (report::window_report).
     std::string report_text() const;
 
     // ui::SelectorChanged of the shown tab: re-collects its page, then rebuilds.

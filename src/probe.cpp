@@ -84,4 +84,13 @@ std::string pcie_link_max_extra(double cur_gts, unsigned int cur_width, double m
     return "max " + max;
 }
 
+bool is_pci_address(const std::string& s) {
+    if (s.size() < 12 || s.size() > 16) return false;
+    const size_t dom = s.size() - 8;  // digits of the domain, before ":bb:dd.f"
+    if (s[dom] != ':' || s[dom + 3] != ':' || s[dom + 6] != '.') return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (i != dom && i != dom + 3 && i != dom + 6 && util::hex_digit(s[i]) < 0) return false;
+    return true;
+}
+
 }  // namespace probe

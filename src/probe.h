@@ -181,6 +181,15 @@ struct Page {
 // the storage tab's existence and its page: one reading per collection for
 // each. The forms without these read everything themselves.
 
+// Whom a page is built for. The All views of the PCI, storage and network
+// pages give the window a few devices in detail and leave the others to the
+// selector; the report has no selector, so its All views detail every
+// device: the PCI page adds the device card of every function (bridges
+// too) after its class cards, the storage and network pages give every
+// drive and every interface its cards and no card pointing to the
+// selector. Every other view, and every other page, reads the same for both.
+enum class Audience { Window, Report };
+
 // The identity of one PCI function, which the PCI page and the mainboard
 // page's chipset card both need: one reading per collection for both.
 struct PciFunction {
@@ -224,19 +233,21 @@ Page collect_disk(int index);
 // The same for drives already scanned (disk::collect_disks), so that one
 // collection reads each drive's files once.
 bool has_disks(const std::vector<disk::Disk>& drives);
-Page collect_disk(int index, const std::vector<disk::Disk>& drives, PcieLinks& links);
+Page collect_disk(int index, const std::vector<disk::Disk>& drives, PcieLinks& links,
+                  Audience audience = Audience::Window);
 void refresh_live_disk(Page& page);
 
 bool has_pci();
 Page collect_pci(int base_class);
-Page collect_pci(int base_class, const std::vector<PciFunction>& functions, PcieLinks& links);
+Page collect_pci(int base_class, const std::vector<PciFunction>& functions, PcieLinks& links,
+                 Audience audience = Audience::Window);
 void refresh_live_pci(Page& page);
 
 bool has_usb();
 Page collect_usb_page(int bus);
 
 bool has_net();
-Page collect_net(int index);
+Page collect_net(int index, Audience audience = Audience::Window);
 void refresh_live_net(Page& page);
 
 // ---- Shared helpers --------------------------------------------------------
@@ -247,6 +258,11 @@ std::string pcie_link_text(double gts, unsigned int width);
 // link runs below a maximum that reads otherwise (neither its speed nor its
 // width above the maximum's); else empty. Speeds in GT/s, 0 when unknown.
 std::string pcie_link_max_extra(double cur_gts, unsigned int cur_width, double max_gts, unsigned int max_width);
+
+// A PCI function's address as sysfs names it: a domain of 4 to 8 hex
+// digits (VMD and other host bridges give 5 and more), ":", two of bus, ":",
+// two of device, ".", one of function.
+bool is_pci_address(const std::string& s);
 
 // The link of a PCI Express function as sysfs publishes it.
 struct PcieLink {

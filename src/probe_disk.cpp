@@ -51,17 +51,6 @@ std::string controller_of_node(const std::string& node) {
     return n == std::string::npos ? node : node.substr(0, n);
 }
 
-bool is_pci_address(const std::string& s) {
-    if (s.size() < 12 || s.size() > 16) return false;
-    size_t dom = s.size() - 8;  // digits of the domain, before ":bb:dd.f"
-    if (s[dom] != ':' || s[dom + 3] != ':' || s[dom + 6] != '.') return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (i == dom || i == dom + 3 || i == dom + 6) continue;
-        if (util::hex_digit(s[i]) < 0) return false;
-    }
-    return true;
-}
-
 std::string transport_of_path(const std::string& path) {
     if (path.find("/usb") != std::string::npos) return "usb";
     if (path.find("/ata") != std::string::npos) return "sata";
@@ -250,7 +239,7 @@ Page collect_disk(int index) {
     return collect_disk(index, disk::collect_disks(), links);
 }
 
-Page collect_disk(int index, const std::vector<disk::Disk>& disks, PcieLinks& links) {
+Page collect_disk(int index, const std::vector<disk::Disk>& disks, PcieLinks& links, Audience audience) {
     using disk::Disk;
     // inside a snap without hardware-observe the drives are hidden: say so
     if (disks.empty()) return snap_hint_page(tr("tree.storage"), "hardware-observe");
@@ -294,11 +283,12 @@ Page collect_disk(int index, const std::vector<disk::Disk>& disks, PcieLinks& li
         page.cards.push_back(std::move(c));
     }
 
+    // the window's All view details the first two drives, the report's every one
     std::vector<int> show;
     if (index >= 0 && index < n)
         show.push_back(index);
     else
-        for (int i = 0; i < n && i < 2; ++i) show.push_back(i);
+        for (int i = 0; i < n && (i < 2 || audience == Audience::Report); ++i) show.push_back(i);
     for (int i : show) {
         const Disk& d = disks[static_cast<size_t>(i)];
         disk::add_identification(page, d);

@@ -132,13 +132,8 @@ void add_link(Page& page, const Disk& d, PcieLinks& links) {
     rows.add(tr("f.pci_address"), d.pci, "PCI");
     if (!d.pci.empty()) {
         const PcieLink& l = links.of(d.pci);
-        const std::string cur = pcie_link_text(l.cur_gts, l.cur_width);
-        const std::string max = pcie_link_text(l.max_gts, l.max_width);
-        // only a link running below what both ends can do
-        std::string extra;
-        if (!cur.empty() && !max.empty() && max != cur && l.max_width >= l.cur_width && l.max_gts >= l.cur_gts)
-            extra = "max " + max;
-        rows.add(tr("f.pcie_link"), cur, "current_link_speed", "", extra);
+        rows.add(tr("f.pcie_link"), pcie_link_text(l.cur_gts, l.cur_width), "current_link_speed", "",
+                 pcie_link_max_extra(l.cur_gts, l.cur_width, l.max_gts, l.max_width));
     }
     if (!d.nvme_ctrl.empty()) {
         const std::string& ctrl = d.nvme_ctrl;

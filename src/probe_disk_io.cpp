@@ -94,11 +94,11 @@ void mount_columns(const Mount& m, const std::string& type, std::vector<std::str
 }
 
 // The columns after the size of a partition, or of a whole disk that holds
-// a file system itself: its mount, else what holds it (with that holder's
-// mount). False when neither mount nor holder is known.
-bool use_columns(const std::string& node, const std::string& dev_dir, const Mounts& mounts,
-                 std::vector<std::string>& cols) {
-    if (const Mount* m = mounts.find(read(dev_dir + "/dev"), node)) {
+// a file system itself (`devnum` its dev file): its mount, else what holds it
+// (with that holder's mount). False when neither mount nor holder is known.
+bool use_columns(const std::string& node, const std::string& dev_dir, const std::string& devnum,
+                 const Mounts& mounts, std::vector<std::string>& cols) {
+    if (const Mount* m = mounts.find(devnum, node)) {
         mount_columns(*m, m->fstype, cols);
         return true;
     }
@@ -119,10 +119,10 @@ struct Links {
     std::map<std::string, std::string> uuids;
 };
 
-Row partition_row(const std::string& node, const std::string& dev_dir, uint64_t bytes, const Mounts& mounts,
-                  const Links& links) {
+Row partition_row(const std::string& node, const std::string& dev_dir, const std::string& devnum, uint64_t bytes,
+                  const Mounts& mounts, const Links& links) {
     std::vector<std::string> cols{util::fmt_bytes(bytes)};
-    if (!use_columns(node, dev_dir, mounts, cols)) cols.push_back(tr("disk.not_mounted"));
+    if (!use_columns(node, dev_dir, devnum, mounts, cols)) cols.push_back(tr("disk.not_mounted"));
     std::string label = decode_udev_escapes(find_in(links.labels, node));
     std::string uuid = find_in(links.uuids, node);
     std::string note = "/dev/" + node + (uuid.empty() ? std::string() : "  \u00b7  " + uuid);
@@ -201,13 +201,15 @@ void add_partitions(Page& page, const Disk& d, const Mounts& mounts) {
         if (part == d.node) continue;
         const std::string pdir = d.dir + "/" + part;
         if (!util::path_exists(pdir + "/partition")) continue;
-        card.rows.push_back(partition_row(part, pdir, mul_sat(read_u64(pdir + "/size"), STAT_SECTOR), mounts, links));
+        card.rows.push_back(partition_row(part, pdir, read(pdir + "/dev"), mul_sat(read_u64(pdir + "/size"), STAT_SECTOR),
+                                          mounts, links));
     }
     if (card.rows.empty() && d.size_bytes != 0) {
         card.hint = tr("disk.no_partitions");
         // a file system (or LUKS, LVM) on the whole disk: shown like a partition
-        if (mounts.find(read(d.dir + "/dev"), d.node) || !util::list_dir(d.dir + "/holders").empty())
-            card.rows.push_back(partition_row(d.node, d.dir, d.size_bytes, mounts, links));
+        const std::string devnum = read(d.dir + "/dev");
+        if (mounts.find(devnum, d.node) || !util::list_dir(d.dir + "/holders").empty())
+            card.rows.push_back(partition_row(d.node, d.dir, devnum, d.size_bytes, mounts, links));
     }
     if (!card.empty()) page.cards.push_back(std::move(card));
 }

@@ -170,7 +170,7 @@ void set_clock(double (*clock)()) { g_clock = clock; }
 
 }  // namespace net
 
-Page collect_net(int index) {
+Page collect_net(int index, Audience audience) {
     using net::Iface;
     std::vector<Iface> ifaces = net::scan_ifaces();
     // inside a snap without network-observe the interfaces are hidden: say so
@@ -220,13 +220,14 @@ Page collect_net(int index) {
     if (index >= 0 && index < n) {
         detail.push_back(static_cast<size_t>(index));
     } else {
+        // the report, which has no selector, details every interface
         for (size_t k = 0; k < ifaces.size(); ++k)
-            if (net::connected(ifaces[k])) detail.push_back(k);
+            if (audience == Audience::Report || net::connected(ifaces[k])) detail.push_back(k);
         if (detail.empty()) detail.push_back(0);
     }
-    // a container host has hundreds of veth pairs up: the All view details
-    // the first few, the selector reaches the others
-    const bool cut = detail.size() > net::DETAIL_LIMIT;
+    // a container host has hundreds of veth pairs up: the window's All view
+    // details the first few, the selector reaches the others
+    const bool cut = audience == Audience::Window && detail.size() > net::DETAIL_LIMIT;
     if (cut) detail.resize(net::DETAIL_LIMIT);
     for (size_t k : detail) {
         Iface& i = ifaces[k];

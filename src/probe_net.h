@@ -16,8 +16,9 @@ namespace net {
 
 inline const std::string CLASS_NET = "/sys/class/net";
 
-// The All view details at most this many interfaces (the ones that are up,
-// physical links first); a last card points to the selector for the rest.
+// The window's All view details at most this many interfaces (the ones that
+// are up, physical links first); a last card points to the selector for the
+// rest. The report's All view details every interface.
 constexpr size_t DETAIL_LIMIT = 4;
 
 // ---- Interface discovery -----------------------------------------------------

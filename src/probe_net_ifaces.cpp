@@ -70,18 +70,6 @@ int leading_ones(uint8_t b) {
 
 // ---- Interfaces ----------------------------------------------------------------
 
-// A PCI function address as sysfs names it: a domain of 4 to 8 hex digits
-// (VMD and other host bridges give 5 and more), ":", bus, ":", device, ".",
-// function.
-bool is_pci_address(const std::string& s) {
-    if (s.size() < 12 || s.size() > 16) return false;
-    const size_t dom = s.size() - 8;
-    if (s[dom] != ':' || s[dom + 3] != ':' || s[dom + 6] != '.') return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (i != dom && i != dom + 3 && i != dom + 6 && util::hex_digit(s[i]) < 0) return false;
-    return true;
-}
-
 // "virtio2": a virtio device, which hangs below the PCI function it uses.
 bool is_virtio(const std::string& s) { return s.size() > 6 && util::starts_with(s, "virtio") && util::all_digits(s.substr(6)); }
 

@@ -3,8 +3,9 @@
 // Express link, interrupts, IOMMU group, power, NUMA, ASPM, SR-IOV and what
 // is attached: an NVMe drive's model or a network interface). Without a
 // selection the page shows the slots, the links of the bridges with what is
-// behind each and one card per base class; with a base class selected, one
-// card per function of that class. The tick rewrites the link texts.
+// behind each and one card per base class (in the report followed by every
+// function's card); with a base class selected, one card per function of
+// that class. The tick rewrites the link texts.
 //
 // Addresses are parsed, never assumed to have a four-digit domain: domains
 // of 32 bits exist (VMD, multi-segment servers: 10000:e1:00.0).
@@ -156,14 +157,7 @@ std::string link_text(double gts, uint32_t width) { return pcie_link_text(gts, w
 std::string link_value(const Dev& d) { return link_text(d.cur_gts, d.cur_width); }
 
 // "max PCIe 4.0 ×16" when the link runs below what it can; empty otherwise.
-std::string link_limit(const Dev& d) {
-    std::string now = link_value(d);
-    if (now.empty()) return std::string();
-    if (d.cur_gts > d.max_gts || d.max_width < d.cur_width) return std::string();
-    std::string max = link_text(d.max_gts, d.max_width);
-    if (max.empty() || max == now) return std::string();
-    return "max " + max;
-}
+std::string link_limit(const Dev& d) { return pcie_link_max_extra(d.cur_gts, d.cur_width, d.max_gts, d.max_width); }
 
 // What hangs off the function: the first NVMe drive's model, else the first
 // network interface, directly below the function or below its virtio device.
@@ -491,7 +485,7 @@ Page collect_pci(int filter) {
     return collect_pci(filter, pci_functions(), links);
 }
 
-Page collect_pci(int filter, const std::vector<PciFunction>& functions, PcieLinks& links) {
+Page collect_pci(int filter, const std::vector<PciFunction>& functions, PcieLinks& links, Audience audience) {
     if (!util::is_dir(PCI_DEVICES)) return Page();
     const std::vector<Dev> devices = collect_devices(functions, links);
     if (devices.empty()) return snap_hint_page(tr("tree.pci"), "hardware-observe");
@@ -537,24 +531,30 @@ Page collect_pci(int filter, const std::vector<PciFunction>& functions, PcieLink
         if (!links.empty()) page.cards.push_back(std::move(links));
     }
 
+    // The report's All view goes on with the device cards of every class
+    // view, bridges included: what the window reaches through the selector.
+    const bool every_device = filter < 0 && audience == Audience::Report;
     std::map<uint32_t, std::vector<const Dev*>> groups;
     for (const Dev& d : devices) {
         uint32_t cls = top_class(d.class_code);
-        if ((filter < 0 && cls != BRIDGE_CLASS) || static_cast<int64_t>(cls) == filter) groups[cls].push_back(&d);
+        if ((filter < 0 && (cls != BRIDGE_CLASS || every_device)) || static_cast<int64_t>(cls) == filter)
+            groups[cls].push_back(&d);
     }
-    for (auto& g : groups) {
+    for (auto& g : groups)
         std::sort(g.second.begin(), g.second.end(),
                   [](const Dev* a, const Dev* b) { return address_less(a->address, b->address); });
-        if (filter < 0) {
+    if (filter < 0)
+        for (const auto& g : groups) {
+            if (g.first == BRIDGE_CLASS) continue;
             Card c = class_card(g.first, class_names[g.first], g.second);
             if (!c.empty()) page.cards.push_back(std::move(c));
-        } else {
+        }
+    if (filter >= 0 || every_device)
+        for (const auto& g : groups)
             for (const Dev* d : g.second) {
                 Card c = device_card(*d);
                 if (!c.empty()) page.cards.push_back(std::move(c));
             }
-        }
-    }
     return page;
 }
 

@@ -1,6 +1,8 @@
 #include "report.h"
 
+#include <array>
 #include <clocale>
+#include <map>
 
 #include "hw/root_data.h"
 #include "i18n.h"
@@ -106,6 +108,35 @@ void card_block(std::string& out, const probe::Card& card) {
     if (!card.hint.empty()) out += "    (" + card.hint + ")\n";
 }
 
+// The page shows its All view through a selector set on "All" (a page
+// without a selector leaves nothing to select).
+bool selects_all(const probe::Page& p) {
+    const probe::Selector& s = p.selector;
+    return !s.options.empty() && s.selected >= 0 && static_cast<size_t>(s.selected) < s.values.size() &&
+           s.values[static_cast<size_t>(s.selected)] < 0;
+}
+
+// Each row of `fresh` whose live key a row of `shown` carries takes that
+// row's value and columns (the n-th row of a key the n-th one's).
+void keep_live_values(const probe::Page& shown, probe::Page& fresh) {
+    std::map<std::string, std::vector<const probe::Row*>> live;
+    for (const probe::Card& c : shown.cards)
+        for (const probe::Row& r : c.rows)
+            if (!r.live.empty()) live[r.live].push_back(&r);
+    std::map<std::string, size_t> taken;
+    for (probe::Card& c : fresh.cards)
+        for (probe::Row& r : c.rows) {
+            if (r.live.empty()) continue;
+            auto it = live.find(r.live);
+            if (it == live.end()) continue;
+            size_t& n = taken[r.live];
+            if (n >= it->second.size()) continue;
+            const probe::Row& was = *it->second[n++];
+            r.value = was.value;
+            r.cols = was.cols;
+        }
+}
+
 }  // namespace
 
 std::string render(const std::vector<Section>& sections, const std::string& machine) {
@@ -126,8 +157,26 @@ std::string render(const std::vector<Section>& sections, const std::string& mach
 std::vector<Section> sections(const tabs::Pages& pages, const tabs::Present& present) {
     std::vector<Section> out;
     for (tabs::Id id : tabs::shown(present))
-        out.push_back({tr(tabs::info(id).title_key), pages[static_cast<int>(id)]});
+        out.push_back({tr(tabs::info(id).title_key), pages[static_cast<int>(id)], id});
     return out;
+}
+
+std::string window_report(const std::vector<Section>& shown, const std::string& machine) {
+    std::array<probe::Page, tabs::COUNT> store;
+    tabs::Pages pages;
+    for (int i = 0; i < tabs::COUNT; ++i) pages[i] = &store[i];
+    tabs::Present again{};
+    for (const Section& s : shown)
+        again[static_cast<int>(s.id)] = tabs::has_report_view(s.id) && selects_all(*s.page);
+    tabs::collect_report_views(pages, again);
+    std::vector<Section> sections = shown;
+    for (Section& s : sections) {
+        const int i = static_cast<int>(s.id);
+        if (!again[i]) continue;
+        keep_live_values(*s.page, store[i]);
+        s.page = &store[i];
+    }
+    return render(sections, machine);
 }
 
 void prepare(bool as_root) {
@@ -141,7 +190,7 @@ std::string system_report(bool as_root) {
     std::array<probe::Page, tabs::COUNT> store;
     tabs::Pages pages;
     for (int i = 0; i < tabs::COUNT; ++i) pages[i] = &store[i];
-    tabs::Present present = tabs::collect_all(pages, tabs::ALL);
+    tabs::Present present = tabs::collect_all(pages, tabs::ALL, probe::Audience::Report);
     return render(sections(pages, present), probe::machine_line());
 }
 

@@ -14,6 +14,7 @@ namespace report {
 struct Section {
     std::string title;
     const probe::Page* page;  // never null
+    tabs::Id id = tabs::Id::Cpu;  // the tab
 };
 
 // The banner line "Corvella 1.0 (Build 35) — <machine>", then every section:
@@ -25,13 +26,22 @@ std::string render(const std::vector<Section>& sections, const std::string& mach
 // The sections of the tabs that exist, in display order, titles translated now.
 std::vector<Section> sections(const tabs::Pages& pages, const tabs::Present& present);
 
+// The report of the window's tabs (Save report): `shown`, each page with its
+// selection and the live values of the last tick; but a page whose All view
+// the report details further (tabs::has_report_view) and that shows it, its
+// selector on "All", is printed as --report prints it, collected anew, and
+// its rows that the window shows with a live key read as the window shows
+// them. Rendered with the machine line.
+std::string window_report(const std::vector<Section>& shown, const std::string& machine);
+
 // What the report mode does before collecting: the numeric locale "C", the
 // system's language (the settings file is never read for a report), and the
 // privileged data collected directly when `as_root`.
 void prepare(bool as_root);
 
 // The whole report of this machine (or of the fixture root): prepare, every
-// page collected with the selection "all", rendered with the machine line.
+// page collected with the selection "all" for the report (every device of the
+// PCI, storage and network pages in detail), rendered with the machine line.
 std::string system_report(bool as_root);
 
 }  // namespace report

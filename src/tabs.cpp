@@ -54,7 +54,7 @@ probe::Page collect(Id id, int selection) {
     return probe::Page();
 }
 
-Present collect_all(const Pages& pages, const Selections& selections) {
+Present collect_all(const Pages& pages, const Selections& selections, probe::Audience audience) {
     Present present{};
     // one enumeration of the graphics adapters for every page that shows
     // them, one read of the processors' files for both processor pages, one
@@ -89,14 +89,31 @@ Present collect_all(const Pages& pages, const Selections& selections) {
             // one scan of the drives decides on the tab and builds the page
             const std::vector<probe::disk::Disk> drives = probe::disk::collect_disks();
             present[i] = probe::has_disks(drives);
-            if (present[i]) *pages[i] = probe::collect_disk(selections[i], drives, links);
+            if (present[i]) *pages[i] = probe::collect_disk(selections[i], drives, links, audience);
             continue;
         }
         present[i] = has(id);
         if (!present[i]) continue;
-        *pages[i] = id == Id::Pci ? probe::collect_pci(selections[i], pci, links) : collect(id, selections[i]);
+        if (id == Id::Pci)
+            *pages[i] = probe::collect_pci(selections[i], pci, links, audience);
+        else if (id == Id::Net)
+            *pages[i] = probe::collect_net(selections[i], audience);
+        else
+            *pages[i] = collect(id, selections[i]);
     }
     return present;
+}
+
+bool has_report_view(Id id) { return id == Id::Pci || id == Id::Disk || id == Id::Net; }
+
+void collect_report_views(const Pages& pages, const Present& which) {
+    const probe::Audience report = probe::Audience::Report;
+    auto marked = [&which](Id id) { return which[static_cast<int>(id)]; };
+    auto page = [&pages](Id id) -> probe::Page& { return *pages[static_cast<int>(id)]; };
+    probe::PcieLinks links;  // the PCI functions' and the drives' links
+    if (marked(Id::Pci)) page(Id::Pci) = probe::collect_pci(-1, probe::pci_functions(), links, report);
+    if (marked(Id::Disk)) page(Id::Disk) = probe::collect_disk(-1, probe::disk::collect_disks(), links, report);
+    if (marked(Id::Net)) page(Id::Net) = probe::collect_net(-1, report);
 }
 
 void refresh_live(const Pages& pages) {

@@ -43,8 +43,20 @@ probe::Page collect(Id id, int selection);
 // it was. The CPU and topology pages are built from one snapshot of the
 // processors; the graphics adapters are enumerated once, for the CPU page,
 // the graphics tab's existence (at least one adapter) and its page. Returns
-// which tabs exist: the fixed four always.
-Present collect_all(const Pages& pages, const Selections& selections);
+// which tabs exist: the fixed four always. `audience` decides how much the
+// All views of the PCI, storage and network pages detail (probe::Audience).
+Present collect_all(const Pages& pages, const Selections& selections,
+                    probe::Audience audience = probe::Audience::Window);
+
+// Whether the tab's All view reads otherwise in the report than in the
+// window: the PCI, storage and network pages, which detail every device
+// there (probe::Audience).
+bool has_report_view(Id id);
+// Collects the page of each tab that `which` marks, among those of
+// has_report_view, anew with the selection "all" for the report, into
+// `pages`; the PCI functions, the PCIe links and the drives are read once
+// for them all. Pages of other tabs are left as they are.
+void collect_report_views(const Pages& pages, const Present& which);
 
 // One tick's refresh of the pages' live values, in place: the CPU,
 // topology, mainboard and memory pages always, the graphics, PCI, storage

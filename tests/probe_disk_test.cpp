@@ -20,6 +20,7 @@
 #include "i18n.h"
 #include "probe.h"
 #include "probe_disk.h"
+#include "report.h"
 #include "spawn_kit.h"
 #include "util.h"
 
@@ -289,6 +290,30 @@ TEST(DiskPage, SelectionOverviewAndWhichDrivesGetDetails) {
         const Card& last = p.cards.back();
         EXPECT_EQ(last.title == T("sec.overview") && last.hint == T("msg.select_disk"), c.select_card);
     }
+}
+
+// The report has no selector: its All view gives every drive, after the
+// overview, the cards that choosing it gives, and no card pointing to the
+// selector; a chosen drive reads the same for both.
+TEST(DiskPage, ReportDetailsEveryDrive) {
+    OnMachine on(diskfix::many_drives(5, 5));
+    auto printed = [](const Page& p) { return report::render({{"Storage", &p}}, ""); };
+    const Page window = probe::collect_disk(-1);
+    Page want = window;
+    want.cards.resize(1);  // the overview
+    for (int k = 0; k < 5; ++k) {
+        const Page one = probe::collect_disk(k);
+        want.cards.insert(want.cards.end(), one.cards.begin() + 1, one.cards.end());
+    }
+    const std::vector<disk::Disk> drives = disk::collect_disks();
+    probe::PcieLinks links;
+    const Page full = probe::collect_disk(-1, drives, links, probe::Audience::Report);
+    EXPECT_EQ(printed(full), printed(want));
+    EXPECT_EQ(full.selector.options, window.selector.options);
+    EXPECT_EQ(full.selector.selected, 0);
+    for (const Card& c : full.cards) EXPECT_NE(c.hint, T("msg.select_disk"));
+    EXPECT_EQ(printed(probe::collect_disk(3, drives, links, probe::Audience::Report)),
+              printed(probe::collect_disk(3)));
 }
 
 TEST(DiskPage, OneDriveHasNoSelectorNoOverviewAndTheCardsInOrder) {

@@ -23,6 +23,7 @@
 #include "net_machines.h"
 #include "probe.h"
 #include "probe_net.h"
+#include "report.h"
 #include "spawn_kit.h"
 #include "util.h"
 
@@ -513,6 +514,34 @@ TEST(NetPage, ServerSpeedCountsUpLinksAndTheAllViewIsLimited) {
             EXPECT_EQ(row(c, "PCI address"), nullptr);
             EXPECT_EQ(row(c, "Speed"), nullptr);
         }
+}
+
+// The report has no selector: its All view gives every interface in list
+// order, after the overview, the cards that choosing it gives (those that
+// are down and loopback too) and no card pointing to the selector; a chosen
+// interface reads the same for both.
+TEST(NetPage, ReportDetailsEveryInterface) {
+    NetMachine m("", nm::server);
+    auto printed = [](const Page& p) { return report::render({{"Network", &p}}, ""); };
+    const Page window = probe::collect_net(-1);
+    Page want = window;
+    want.cards.resize(1);  // the overview
+    const int n = static_cast<int>(window.selector.values.size()) - 1;
+    ASSERT_EQ(n, 8);
+    for (int k = 0; k < n; ++k) {
+        const Page one = probe::collect_net(k);
+        want.cards.insert(want.cards.end(), one.cards.begin() + 1, one.cards.end());
+    }
+    net::last_stats().clear();
+    const Page full = probe::collect_net(-1, probe::Audience::Report);
+    EXPECT_EQ(printed(full), printed(want));
+    EXPECT_EQ(full.selector.options, window.selector.options);
+    EXPECT_EQ(full.selector.selected, 0);
+    EXPECT_NE(card(full, "lo", "Type"), nullptr);
+    EXPECT_NE(card(full, "enx00e04c680123", "r8152"), nullptr) << "down";
+    for (const Card& c : full.cards) EXPECT_NE(c.hint, tr("msg.select_iface"));
+    EXPECT_EQ(net::last_stats().size(), 8u) << "every interface shown is sampled";
+    EXPECT_EQ(printed(probe::collect_net(4, probe::Audience::Report)), printed(probe::collect_net(4)));
 }
 
 TEST(NetPage, SelectionsAndFallbacks) {

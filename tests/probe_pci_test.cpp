@@ -19,6 +19,7 @@
 #include "bus_trees.h"
 #include "pci_kit.h"
 #include "probe.h"
+#include "report.h"
 #include "spawn_kit.h"
 #include "util.h"
 
@@ -349,6 +350,35 @@ TEST(PciPage, ClassCardsInAddressOrder) {
     EXPECT_EQ(order, (Strings{"0000:0f:02.0", "0000:0f:1f.7", "0000:10:00.0", "7870:00:00.0", "10000:e1:00.0",
                               "10000:e1:00.3", "garbage"}));
     EXPECT_EQ(net->subtitle, "7");
+}
+
+// The report has no selector: its All view goes on, after the window's
+// cards, with the device cards of every class view in ascending class,
+// bridges included, all from the one scan; a class view reads the same for
+// both.
+TEST(PciPage, ReportAllViewAddsEveryClassView) {
+    Machine m(workstation());
+    auto printed = [](const Page& p) { return report::render({{"PCI", &p}}, ""); };
+    const Page window = probe::collect_pci(-1);
+    Page want = window;
+    for (size_t k = 1; k < window.selector.values.size(); ++k) {
+        const Page one = probe::collect_pci(window.selector.values[k]);
+        want.cards.insert(want.cards.end(), one.cards.begin(), one.cards.end());
+    }
+    const std::vector<probe::PciFunction> functions = probe::pci_functions();
+    probe::PcieLinks links;
+    fixture::OpenLog log;
+    const Page full = probe::collect_pci(-1, functions, links, probe::Audience::Report);
+    EXPECT_EQ(log.repeated_files("/sys/"), "");
+    EXPECT_EQ(printed(full), printed(want));
+    EXPECT_EQ(full.selector.options, window.selector.options);
+    EXPECT_EQ(full.selector.selected, 0);
+    EXPECT_EQ(full.cards.size(), window.cards.size() + 8) << "one card per function";
+    const Card* bridge = card_of(full, "0000:00:1d.0");
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->title, "Raptor Lake PCI Express Root Port #1");
+    EXPECT_EQ(printed(probe::collect_pci(6, functions, links, probe::Audience::Report)),
+              printed(probe::collect_pci(6)));
 }
 
 TEST(PciPage, SlotsCardSortsAndFoldsEmptySlots) {

@@ -2,11 +2,18 @@
 // every part of a card in its fixed order.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
+#include "bus_trees.h"
+#include "disk_fixtures.h"
 #include "fixture_kit.h"
+#include "hw/ids.h"
 #include "i18n.h"
+#include "net_machines.h"
 #include "probe.h"
+#include "probe_disk.h"
+#include "probe_net.h"
 #include "report.h"
 #include "tabs.h"
 #include "util.h"
@@ -272,6 +279,47 @@ TEST(Tabs, CollectAllReplacesFixedPagesAndLeavesAbsentOnes) {
     EXPECT_EQ(secs[0].title, T("tree.cpu"));
     EXPECT_EQ(secs[2].title, T("sec.mainboard"));
     EXPECT_EQ(secs[3].page, &store[static_cast<int>(tabs::Id::Memory)]);
+}
+
+// A report saved from the window (report::window_report) prints the All
+// views of the PCI, storage and network pages as --report does, keeping the
+// texts the last tick wrote into their live rows; a chosen drive or
+// interface prints as shown.
+TEST(Tabs, SavedReportPrintsTheReportsAllViews) {
+    fixture::Tree tree(bustrees::workstation() + diskfix::many_drives(3, 3));
+    netmachines::laptop(tree);
+    fixture::Root root(tree.root());
+    fixture::Separators english(".", ",");
+    fixture::Env snap("SNAP_NAME", nullptr);
+    I18n::instance().set_language("en");
+    hw::Ids::reload();
+    probe::disk::set_fs_usage_source(fixture::fs_usage_from_file);
+    probe::net::set_address_source(fixture::addresses_from_file);
+    std::array<probe::Page, tabs::COUNT> shown_store, report_store;
+    tabs::Pages shown, full;
+    for (int i = 0; i < tabs::COUNT; ++i) {
+        shown[i] = &shown_store[i];
+        full[i] = &report_store[i];
+    }
+    const tabs::Present present = tabs::collect_all(shown, tabs::ALL);
+    EXPECT_EQ(tabs::collect_all(full, tabs::ALL, probe::Audience::Report), present);
+    for (tabs::Id id : {tabs::Id::Pci, tabs::Id::Disk, tabs::Id::Net}) EXPECT_TRUE(present[static_cast<int>(id)]);
+    EXPECT_EQ(report::window_report(report::sections(shown, present), "m"),
+              report::render(report::sections(full, present), "m"));
+
+    // what a tick wrote; a drive and an interface chosen
+    auto page = [](const tabs::Pages& pages, tabs::Id id) -> probe::Page& { return *pages[static_cast<int>(id)]; };
+    for (const tabs::Pages* pages : {&shown, &full})
+        for (probe::Card& c : page(*pages, tabs::Id::Pci).cards)
+            for (probe::Row& r : c.rows)
+                if (r.live == "pci.link:0000:01:00.0") r.value = "PCIe 4.0 \u00d716";
+    page(shown, tabs::Id::Disk) = page(full, tabs::Id::Disk) = tabs::collect(tabs::Id::Disk, 1);
+    page(shown, tabs::Id::Net) = page(full, tabs::Id::Net) = tabs::collect(tabs::Id::Net, 2);
+    const std::string saved = report::window_report(report::sections(shown, present), "m");
+    EXPECT_EQ(saved, report::render(report::sections(full, present), "m"));
+    EXPECT_NE(saved.find("AD102 [GeForce RTX 4090]: PCIe 4.0 \u00d716"), std::string::npos);
+    probe::disk::set_fs_usage_source(nullptr);
+    probe::net::set_address_source(nullptr);
 }
 
 }  // namespace
