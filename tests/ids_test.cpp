@@ -283,6 +283,28 @@ TEST(Ids, DamagedPciLinesAreSkipped) {
     EXPECT_EQ(ids.pci_device(0x1234, 0x0001), "Child");
 }
 
+// A vendor's or class's entries reach to the next top-level line, whatever
+// stands between: comments, empty lines, deeper damage; a class line without
+// a name still opens its section; a vendor given twice collects both parts.
+TEST(Ids, EntriesBelongToTheTopLevelLineAbove) {
+    hw::Ids ids = hw::Ids::from_text(
+        "1002  AMD\n\t0001  One\n# a comment\n\n\r\n\t0002  Two\n\t\tzz  damaged\n\t\t1043 0003  Three\n"
+        "\t# an indented comment is an unreadable device line\n\t\t1043 0004  Orphan\n"
+        "C 06\n\t04  PCI bridge\n\t\t01  Subtractive decode\n"
+        "1002\n\t0005  Five\n"
+        "C 06  Bridge of the file\n\t80  Other bridge\n",
+        "");
+    EXPECT_EQ(ids.pci_vendor(0x1002), "AMD") << "the nameless second part keeps the name";
+    EXPECT_EQ(ids.pci_device(0x1002, 0x0002), "Two");
+    EXPECT_EQ(ids.pci_device(0x1002, 0x0005), "Five");
+    EXPECT_EQ(ids.pci_subsystem(0x1043, 0x0003, 0x1002, 0x0002), "Three");
+    EXPECT_EQ(ids.pci_subsystem(0x1043, 0x0004, 0x1002, 0x0002), "") << "its device line was unreadable";
+    EXPECT_EQ(ids.pci_class(0x060401), "Subtractive decode");
+    EXPECT_EQ(ids.pci_class(0x068000), "Other bridge");
+    EXPECT_EQ(ids.pci_class(0x060000), "Bridge of the file");
+    EXPECT_EQ(ids.pci_class(0x010000), "Mass storage controller") << "built in";
+}
+
 TEST(Ids, LineEndsAndTruncationAreTolerated) {
     hw::Ids ids = hw::Ids::from_text("1002  AMD \r\n\t164e  Raphael\r\n\r\n\t73bf  Nav",
                                      "1d6b  Linux Foundation\r\n\r\n\t0002  2.0 root hub\r\n\t00");

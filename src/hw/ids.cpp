@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,9 +13,9 @@
 
 namespace hw {
 
-// Keys: PCI vendor; vendor << 16 | device; (vendor << 16 | device) << 32 |
-// (subsystem vendor << 16 | subsystem device); a class level tag (below) << 24 |
-// the class code; USB vendor; vendor << 16 | product.
+// Keys, within one PCI vendor: device; device << 32 | (subsystem vendor <<
+// 16 | subsystem device); within one PCI base class: a class level tag
+// (below) << 24 | the class code. USB: vendor; vendor << 16 | product.
 struct Ids::Impl {
     // Names by key, sorted by key once filled. The ID files list their
     // entries in key order, so filling is appending; a key given twice keeps
@@ -42,13 +43,33 @@ struct Ids::Impl {
             return it == rows.begin() || (it - 1)->first != key ? nullptr : &(it - 1)->second;
         }
     };
-    Table<uint32_t> pci_vendors;
-    Table<uint32_t> pci_devices;
-    Table<uint64_t> pci_subsys;
-    Table<uint32_t> pci_classes;
+
+    // pci.ids is looked up, not parsed whole: a page names a few dozen
+    // devices out of some forty thousand. The text is cut into blocks, each
+    // from a top-level line (a vendor, a class, anything else) to the next,
+    // and a vendor's or a class's blocks are parsed on its first lookup.
+    // Every block starts the parser afresh, so a name comes out as a parse
+    // of the whole file gives it.
+    struct Block {
+        uint32_t key;  // vendor id, or CLASS_BLOCK | base class
+        size_t begin, end;
+    };
+    static constexpr uint32_t CLASS_BLOCK = 1u << 16;
+    // The names of one vendor (devices, subsystems) or one base class
+    // (its own name, subclasses, interfaces), from all its blocks in file order.
+    struct Names {
+        std::string_view name;   // the last non-empty one; empty when none
+        Table<uint32_t> level1;  // device, or class_key(SubclassLevel)
+        Table<uint64_t> level2;  // device << 32 | subsystem, or class_key(InterfaceLevel)
+    };
+    std::string pci_text;
+    bool pci_indexed = false;
+    std::vector<Block> pci_blocks;  // sorted by key, file order among equal keys
+    std::unordered_map<uint32_t, Names> pci_names;  // by block key, made on first lookup
+    Table<uint32_t> pci_base_classes;  // the built-in names
+
     Table<uint32_t> usb_vendors;
     Table<uint32_t> usb_devices;
-    std::string pci_text;
     std::string usb_parsed_text;
     // usb.ids as read, parsed on the first USB lookup: a machine without USB
     // devices never pays for it
@@ -147,9 +168,9 @@ struct Line {
 // handed over with `damaged` set, so the parser can forget the parent they
 // might have belonged to.
 template <class Fn>
-void for_each_line(const std::string& text, Fn fn) {
-    const char* p = text.data();
-    const char* end = p + text.size();
+void for_each_line(const std::string& text, size_t begin, size_t finish, Fn fn) {
+    const char* p = text.data() + std::min(begin, text.size());
+    const char* end = text.data() + std::min(finish, text.size());
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* e = nl ? nl : end;
@@ -199,19 +220,21 @@ bool split_id(const char* s, size_t n, size_t id_len, uint32_t& id, std::string_
     return true;
 }
 
-void parse_pci(std::string file, Ids::Impl& m) {
-    m.pci_text = std::move(file);
-    const std::string& text = m.pci_text;
-    // about one device and one subsystem line per 75 bytes of a real file
-    m.pci_devices.rows.reserve(text.size() / 75);
-    m.pci_subsys.rows.reserve(text.size() / 85);
+// Parses the lines [begin, end) of a pci.ids text, the parent of each line
+// as a parse from `begin` on has it, and hands every entry to `sink`:
+// vendor(id, name) and class_base(cls, name) (also with an empty name),
+// device(vendor, id, name), subsystem(vendor, device, sub_vendor,
+// sub_device, name), subclass(cls, sub, name) and interface(cls, sub,
+// interface, name) (named ones only).
+template <class Sink>
+void scan_pci(const std::string& text, size_t begin, size_t end, Sink& sink) {
     // The parent of the next deeper line; -1 while there is none (at the
     // start, and after a parent line that could not be read, so that its
     // children are not filed under an earlier parent).
     int64_t vendor = -1, device = -1, cls = -1, subclass = -1;
     bool in_classes = false;
     std::string_view name;
-    for_each_line(text, [&](const Line& l, bool damaged) {
+    for_each_line(text, begin, end, [&](const Line& l, bool damaged) {
         if (damaged) {
             if (l.depth == 0) vendor = device = cls = subclass = -1;
             if (l.depth == 1) device = subclass = -1;
@@ -224,14 +247,14 @@ void parse_pci(std::string file, Ids::Impl& m) {
                 in_classes = true;
                 if (split_id(l.body + 2, l.len - 2, 2, id, name)) {
                     cls = id;
-                    if (!name.empty()) m.pci_classes.add(class_key(BaseLevel, id << 16), name);
+                    sink.class_base(id, name);
                 }
                 return;
             }
             in_classes = false;
             if (split_id(l.body, l.len, 4, id, name)) {
                 vendor = id;
-                if (!name.empty()) m.pci_vendors.add(id, name);
+                sink.vendor(id, name);
             }
             return;
         }
@@ -240,19 +263,17 @@ void parse_pci(std::string file, Ids::Impl& m) {
             if (!split_id(l.body, l.len, in_classes ? 2 : 4, id, name)) return;
             if (in_classes && cls >= 0) {
                 subclass = id;
-                uint32_t code = static_cast<uint32_t>(cls) << 16 | id << 8;
-                if (!name.empty()) m.pci_classes.add(class_key(SubclassLevel, code), name);
+                if (!name.empty()) sink.subclass(static_cast<uint32_t>(cls), id, name);
             } else if (!in_classes && vendor >= 0) {
                 device = id;
-                if (!name.empty()) m.pci_devices.add(static_cast<uint32_t>(vendor) << 16 | id, name);
+                if (!name.empty()) sink.device(static_cast<uint32_t>(vendor), id, name);
             }
             return;
         }
         if (l.depth != 2) return;
         if (in_classes) {
             if (subclass < 0 || !split_id(l.body, l.len, 2, id, name) || name.empty()) return;
-            uint32_t code = static_cast<uint32_t>(cls) << 16 | static_cast<uint32_t>(subclass) << 8 | id;
-            m.pci_classes.add(class_key(InterfaceLevel, code), name);
+            sink.interface(static_cast<uint32_t>(cls), static_cast<uint32_t>(subclass), id, name);
             return;
         }
         // "ssvv ssdd  name"
@@ -262,13 +283,89 @@ void parse_pci(std::string file, Ids::Impl& m) {
             return;
         name = name_from(l.body + 9, l.len - 9);
         if (name.empty()) return;
-        uint64_t dev_key = static_cast<uint64_t>(vendor) << 16 | static_cast<uint64_t>(device);
-        m.pci_subsys.add(dev_key << 32 | sv << 16 | sd, name);
+        sink.subsystem(static_cast<uint32_t>(vendor), static_cast<uint32_t>(device), sv, sd, name);
     });
-    m.pci_vendors.finish();
-    m.pci_devices.finish();
-    m.pci_subsys.finish();
-    m.pci_classes.finish();
+}
+
+// The blocks of a pci.ids text: one for each top-level line that
+// for_each_line hands over (comments and empty lines are none), reaching to
+// the next one; keyed by the vendor or class its line names, the others
+// (damaged, or naming nothing) left out, as they file no entry.
+void index_pci(Ids::Impl& m) {
+    m.pci_indexed = true;
+    const std::string& text = m.pci_text;
+    std::vector<Ids::Impl::Block>& blocks = m.pci_blocks;
+    const size_t none = std::string::npos;
+    size_t open = none;  // index of the block still open
+    auto close_at = [&](size_t at) {
+        if (open != none) blocks[open].end = at;
+        open = none;
+    };
+    // Lines below a top-level line start with a tab and never end a block:
+    // only the first byte of most lines is looked at.
+    const char* data = text.data();
+    for (size_t p = 0; p < text.size();) {
+        const char* nl = static_cast<const char*>(std::memchr(data + p, '\n', text.size() - p));
+        size_t e = nl ? static_cast<size_t>(nl - data) : text.size();
+        size_t n = e - p;
+        if (n > 0 && data[e - 1] == '\r') --n;
+        if (n > 0 && data[p] != '\t' && data[p] != '#') {
+            close_at(p);
+            // what the parse of this one line names, if anything
+            struct Key {
+                bool found = false;
+                uint32_t key = 0;
+                void vendor(uint32_t id, std::string_view) { found = true, key = id; }
+                void class_base(uint32_t cls, std::string_view) { found = true, key = Ids::Impl::CLASS_BLOCK | cls; }
+                void device(uint32_t, uint32_t, std::string_view) {}
+                void subsystem(uint32_t, uint32_t, uint32_t, uint32_t, std::string_view) {}
+                void subclass(uint32_t, uint32_t, std::string_view) {}
+                void interface(uint32_t, uint32_t, uint32_t, std::string_view) {}
+            } k;
+            scan_pci(text, p, e, k);
+            if (k.found) {
+                open = blocks.size();
+                blocks.push_back({k.key, p, text.size()});
+            }
+        }
+        p = nl ? e + 1 : text.size();
+    }
+    close_at(text.size());
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Ids::Impl::Block& a, const Ids::Impl::Block& b) { return a.key < b.key; });
+}
+
+// The names of a vendor or a class, from its blocks, made on first use.
+const Ids::Impl::Names& pci_names(Ids::Impl& m, uint32_t key) {
+    if (!m.pci_indexed) index_pci(m);
+    auto found = m.pci_names.find(key);
+    if (found != m.pci_names.end()) return found->second;
+    Ids::Impl::Names& names = m.pci_names[key];
+    struct Fill {
+        Ids::Impl::Names& n;
+        void vendor(uint32_t, std::string_view name) {
+            if (!name.empty()) n.name = name;
+        }
+        void class_base(uint32_t, std::string_view name) {
+            if (!name.empty()) n.name = name;
+        }
+        void device(uint32_t, uint32_t id, std::string_view name) { n.level1.add(id, name); }
+        void subsystem(uint32_t, uint32_t device, uint32_t sv, uint32_t sd, std::string_view name) {
+            n.level2.add(static_cast<uint64_t>(device) << 32 | sv << 16 | sd, name);
+        }
+        void subclass(uint32_t cls, uint32_t sub, std::string_view name) {
+            n.level1.add(class_key(SubclassLevel, cls << 16 | sub << 8), name);
+        }
+        void interface(uint32_t cls, uint32_t sub, uint32_t id, std::string_view name) {
+            n.level2.add(class_key(InterfaceLevel, cls << 16 | sub << 8 | id), name);
+        }
+    } fill{names};
+    auto from = std::lower_bound(m.pci_blocks.begin(), m.pci_blocks.end(), key,
+                                 [](const Ids::Impl::Block& b, uint32_t k) { return b.key < k; });
+    for (auto b = from; b != m.pci_blocks.end() && b->key == key; ++b) scan_pci(m.pci_text, b->begin, b->end, fill);
+    names.level1.finish();
+    names.level2.finish();
+    return names;
 }
 
 void parse_usb(std::string file, Ids::Impl& m) {
@@ -276,7 +373,7 @@ void parse_usb(std::string file, Ids::Impl& m) {
     const std::string& text = m.usb_parsed_text;
     int64_t vendor = -1;  // -1 outside a vendor block
     std::string_view name;
-    for_each_line(text, [&](const Line& l, bool damaged) {
+    for_each_line(text, 0, text.size(), [&](const Line& l, bool damaged) {
         uint32_t id = 0;
         if (l.depth == 0) {
             vendor = -1;
@@ -328,9 +425,8 @@ const Ids::Impl& usb_tables(Ids::Impl& m) {
 }
 
 void seed_base_classes(Ids::Impl& m) {
-    for (const auto& c : PCI_BASE_CLASSES)
-        m.pci_classes.add(class_key(BaseLevel, static_cast<uint32_t>(c.base) << 16), c.name);
-    m.pci_classes.finish();
+    for (const auto& c : PCI_BASE_CLASSES) m.pci_base_classes.add(c.base, c.name);
+    m.pci_base_classes.finish();
 }
 
 }  // namespace
@@ -358,7 +454,7 @@ void Ids::reload() { mutable_instance().load(); }
 Ids Ids::from_text(const std::string& pci_ids, const std::string& usb_ids) {
     Ids ids;
     seed_base_classes(*ids.m_impl);
-    parse_pci(pci_ids, *ids.m_impl);
+    ids.m_impl->pci_text = pci_ids;
     parse_usb(usb_ids, *ids.m_impl);
     return ids;
 }
@@ -367,32 +463,33 @@ void Ids::load() {
     m_impl = std::make_unique<Impl>();
     seed_base_classes(*m_impl);
     m_pci_path = find_ids_file("pci.ids");
-    if (!m_pci_path.empty()) parse_pci(util::read_file_raw(m_pci_path), *m_impl);
+    if (!m_pci_path.empty()) m_impl->pci_text = util::read_file_raw(m_pci_path);
     m_usb_path = find_ids_file("usb.ids");
     if (!m_usb_path.empty()) m_impl->usb_text = util::read_file_raw(m_usb_path);
 }
 
-std::string Ids::pci_vendor(uint16_t vendor) const { return find(m_impl->pci_vendors, vendor); }
+std::string Ids::pci_vendor(uint16_t vendor) const { return std::string(pci_names(*m_impl, vendor).name); }
 
 std::string Ids::pci_device(uint16_t vendor, uint16_t device) const {
-    return find(m_impl->pci_devices, static_cast<uint32_t>(vendor) << 16 | device);
+    return find(pci_names(*m_impl, vendor).level1, static_cast<uint32_t>(device));
 }
 
 std::string Ids::pci_subsystem(uint16_t sub_vendor, uint16_t sub_device, uint16_t vendor,
                                uint16_t device) const {
-    uint64_t key = (static_cast<uint64_t>(vendor) << 16 | device) << 32 |
-                   (static_cast<uint64_t>(sub_vendor) << 16 | sub_device);
-    const std::string_view* name = m_impl->pci_subsys.find(key);
+    uint64_t key = static_cast<uint64_t>(device) << 32 | static_cast<uint64_t>(sub_vendor) << 16 | sub_device;
+    const std::string_view* name = pci_names(*m_impl, vendor).level2.find(key);
     return name ? std::string(*name) : pci_vendor(sub_vendor);
 }
 
 std::string Ids::pci_class(uint32_t class_code) const {
-    const auto& m = m_impl->pci_classes;
+    const Impl::Names& names = pci_names(*m_impl, Impl::CLASS_BLOCK | (class_code >> 16 & 0xFFu));
     if (class_code & 0xFFu) {
-        if (const std::string_view* name = m.find(class_key(InterfaceLevel, class_code))) return std::string(*name);
+        if (const std::string_view* name = names.level2.find(class_key(InterfaceLevel, class_code)))
+            return std::string(*name);
     }
-    if (const std::string_view* name = m.find(class_key(SubclassLevel, class_code))) return std::string(*name);
-    return find(m, class_key(BaseLevel, class_code));
+    if (const std::string_view* name = names.level1.find(class_key(SubclassLevel, class_code))) return std::string(*name);
+    if (!names.name.empty()) return std::string(names.name);
+    return find(m_impl->pci_base_classes, class_code >> 16 & 0xFFu);
 }
 
 std::string Ids::usb_vendor(uint16_t vendor) const { return find(usb_tables(*m_impl).usb_vendors, vendor); }

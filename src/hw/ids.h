@@ -1,10 +1,13 @@
 // hw::Ids: names of PCI and USB vendors, devices, subsystems and classes.
 //
 // The system's pci.ids and usb.ids (the hwdata text format) are read once, on
-// first use, into tables sorted by id; every later lookup is answered from
-// memory. usb.ids is parsed at the first USB lookup, so a machine without USB
-// devices never pays for it. The database lives until the process ends and
-// is never torn down. PCI base classes and USB classes also have built-in
+// first use, and every later lookup is answered from memory. pci.ids is cut
+// into one block per vendor and per class at the first PCI lookup, and a
+// vendor's or class's block is parsed into tables sorted by id at its own
+// first lookup: a page names a few dozen devices of the file's forty
+// thousand. usb.ids is parsed at the first USB lookup, so a machine without
+// USB devices never pays for it. The database lives until the process ends
+// and is never torn down. PCI base classes and USB classes also have built-in
 // names, so that classes are named even without the ID files.
 //
 // Every lookup returns a new text; an empty text means that no name is known.
