@@ -195,9 +195,14 @@ std::string read_regular(const std::string& real, size_t max_bytes, bool sysfs =
     int fd = open_below_base(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return out;
     struct stat st {};
-    if (!(sysfs && g_root.empty()) && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return out;
+    if (!(sysfs && g_root.empty())) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return out;
+        }
+        // A file that tells its size (the ID files, a megabyte or more) is
+        // read into one block of memory, not into one that doubles.
+        if (st.st_size > 0) out.reserve(std::min(static_cast<size_t>(st.st_size) + 1, max_bytes));
     }
     char buf[16384];
     while (out.size() < max_bytes) {
