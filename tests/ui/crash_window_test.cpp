@@ -1,7 +1,8 @@
 // The built program's window killed with SIGSEGV on the test's X server
 // (sent to its main thread while it waits in the main loop):
-// the process ends with the signal, the report holds the program's lines,
-// and an ordinary user gets the dialog and the mail (fake zenity and
+// the process ends with the signal, the report holds the program's lines
+// (with the names of the executable's and the window module's frames), and
+// an ordinary user gets the dialog and the mail (fake zenity and
 // xdg-open first on PATH); root gets the report alone.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -122,13 +123,17 @@ TEST(CrashWindow, KilledWindowWritesItsReport) {
         EXPECT_EQ(lines[0], "=== Corvella Crash Report ===");
         EXPECT_EQ(lines[2], "Signal: SIGSEGV (Segmentation fault) (11)");
         // The program's own frames carry their names ("corvella(main+0x2d)",
-        // not only "corvella(+0xd3417)"), wherever the signal found it.
-        bool named = false;
+        // not only "corvella(+0xd3417)"), wherever the signal found it; so
+        // do the window module's, down from the main loop to App's
+        // ("corvella-window.so(_ZN3App3runEiPPc+0x6d)").
+        bool named = false, module_named = false;
         for (const std::string& l : lines) {
             size_t at = l.find("corvella(");
             named = named || (at != std::string::npos && l.compare(at + 9, 1, "+") != 0);
+            module_named = module_named || l.find("corvella-window.so(_ZN3App") != std::string::npos;
         }
         EXPECT_TRUE(named) << report;
+        EXPECT_TRUE(module_named) << report;
 
         if (c.as_user) {
             std::vector<std::string> args = scene.args_of("zenity");
