@@ -16,6 +16,11 @@
 # machine's load meets them alike. Prints per machine the mean wall time
 # and processor time (user + system) of each, the report's as a ratio of
 # lscpu's, then the growth of the report's time from one size to the next.
+# Then the window's tick on each machine (build/bench/bench_tick: a load
+# sample and every page's live refresh, and the processor pages' part of
+# it), in processor time per tick: with the machine mounted over the real
+# paths, else through the fixture root (slower for that alone), and on this
+# machine.
 # Usage: bench/sysroot.sh [BUILD_DIR] [ROUNDS] [SIZES]   (build/, 10, "16 256 1024 4096")
 # Not part of the test suite; prints figures and judges nothing.
 set -eu
@@ -23,7 +28,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 rounds=${2:-10}
 sizes=${3:-16 256 1024 4096}
-for f in "$build/corvella" "$build/bench/cpu_tree" "$build/tests/fixture_report"; do
+for f in "$build/corvella" "$build/bench/cpu_tree" "$build/bench/bench_tick" "$build/tests/fixture_report"; do
     [ -x "$f" ] || { echo "no $f: build first" >&2; exit 2; }
 done
 command -v hyperfine >/dev/null 2>&1 || { echo "needs hyperfine" >&2; exit 2; }
@@ -75,6 +80,9 @@ else
 fi
 prev=""
 growth=""
+ticks=""
+# processor time per tick, in ms, of the benchmark NAME in the CSV of bench_tick
+tick_ms() { awk -F, -v n="\"$2\"" '$1 == n { printf "%.3f", $4 / 1000 }' "$1"; }
 for n in $sizes; do
     tree="$work/tree$n"
     "$build/bench/cpu_tree" "$tree" "$n"
@@ -86,15 +94,33 @@ for n in $sizes; do
         rc=$(cpu "$csv" report); lc=$(cpu "$csv" lscpu); sc=$(cpu "$csv" sysroot)
         printf '%6s %15s %15s %15s %14s %14s\n' "$n" "$(ms "$r") / $(ms "$rc")" "$(ms "$l") / $(ms "$lc")" \
             "$(ms "$s") / $(ms "$sc")" "$(ratio "$r" "$l") / $(ratio "$rc" "$lc")" "$(ratio "$r" "$s") / $(ratio "$rc" "$sc")"
+        unshare -m "$work/inside.sh" "$tree" "$build/bench/bench_tick" --benchmark_filter=ThisMachine \
+            --benchmark_min_time=0.5 --benchmark_format=csv >"$work/tick$n.csv" 2>/dev/null
+        ticks="$ticks$(printf '%6s %12s %16s' "$n" "$(tick_ms "$work/tick$n.csv" BM_TickThisMachine)" \
+            "$(tick_ms "$work/tick$n.csv" BM_ProcessorTickThisMachine)")
+"
     else
         "$work/rounds.sh" "$csv" "$rounds" -n report "$build/tests/fixture_report $tree" -n sysroot "lscpu --sysroot $tree"
         r=$(wall "$csv" report); s=$(wall "$csv" sysroot)
         rc=$(cpu "$csv" report); sc=$(cpu "$csv" sysroot)
         printf '%6s %15s %15s %14s\n' "$n" "$(ms "$r") / $(ms "$rc")" "$(ms "$s") / $(ms "$sc")" \
             "$(ratio "$r" "$s") / $(ratio "$rc" "$sc")"
+        "$build/bench/bench_tick" "--benchmark_filter=Tick/$n\$" --benchmark_min_time=0.5 \
+            --benchmark_format=csv >"$work/tick$n.csv" 2>/dev/null
+        ticks="$ticks$(printf '%6s %12s %16s' "$n" "$(tick_ms "$work/tick$n.csv" "BM_Tick/$n")" \
+            "$(tick_ms "$work/tick$n.csv" "BM_ProcessorTick/$n")")
+"
     fi
     if [ -n "$prev" ]; then growth="$growth  ${prev%%:*}->$n: $(ratio "$r" "${prev#*:}")x"; fi
     prev="$n:$r"
     rm -rf "$tree"
 done
 echo "growth of the report's wall time:$growth"
+if [ "$mounted" = yes ]; then how="mounted over the real paths"; else how="through the fixture root"; fi
+echo "one tick, processor time in ms (the machines $how):"
+printf '%6s %12s %16s\n' CPUs "all pages" "processor pages"
+printf '%s' "$ticks"
+"$build/bench/bench_tick" --benchmark_filter=ThisMachine --benchmark_min_time=0.5 \
+    --benchmark_format=csv >"$work/tick_here.csv" 2>/dev/null
+printf '%6s %12s %16s\n' here "$(tick_ms "$work/tick_here.csv" BM_TickThisMachine)" \
+    "$(tick_ms "$work/tick_here.csv" BM_ProcessorTickThisMachine)"
