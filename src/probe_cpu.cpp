@@ -281,7 +281,7 @@ Page collect_cpu(int socket, const topo::Snapshot& snapshot, const std::vector<g
     b.model = headline_of(blk, b.cid);
     page.headline = b.model;
 
-    b.n_sockets = one ? 1u : static_cast<unsigned>(t.by_package.empty() ? cpuinfo_ids.size() : t.by_package.size());
+    b.n_sockets = one ? 1u : static_cast<unsigned>(t.by_package.empty() ? cpuinfo_ids.size() : topo::socket_count(t));
     b.n_cores = topo::count_cores(t, b.scope);
     b.n_placed = topo::count_placed(t, b.scope);
     b.n_threads = static_cast<unsigned>(b.scope.size());

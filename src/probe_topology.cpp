@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "i18n.h"
+#include "probe_cpu.h"
 #include "util.h"
 
 namespace probe {
@@ -378,6 +379,13 @@ Topo read_topology() {
         auto ins = core_no.emplace(std::make_pair(p.group, p.core), static_cast<int32_t>(core_no.size()));
         t.core_key[p.cpu] = ins.first->second;
     }
+    // Processors that the device tree describes (of_node) on an Arm kernel
+    // that knows no clusters: the packages are its clusters.
+    if (t.by_package.size() > 1 && t.cluster.empty() && !t.present.empty() &&
+        util::path_exists(cpu_path(t.present.front(), "of_node"))) {
+        for (const cpu::CpuInfoBlock& b : cpu::read_cpuinfo())
+            if (!b.get("CPU implementer").empty()) t.cluster_packages = true;
+    }
 
     std::vector<std::string> nodes = util::list_dir(NODE_DIR, "node");
     t.node_entries = nodes.size();
@@ -443,6 +451,8 @@ Snapshot read_snapshot() {
     for (int32_t cpu : cpus) s.freq.emplace(cpu, read_freq(cpu));
     return s;
 }
+
+size_t socket_count(const Topo& t) { return t.cluster_packages ? 0 : t.by_package.size(); }
 
 unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus) {
     std::set<int32_t> cores;
@@ -765,7 +775,7 @@ Page collect_topology(int package, const topo::Snapshot& snapshot) {
     const std::vector<int32_t>& scope = one ? t.by_package.at(package) : t.present;
     unsigned n_cores = count_cores(t, scope);
     size_t n_threads = scope.size();
-    size_t n_sockets = t.by_package.size();
+    size_t n_sockets = socket_count(t);
 
     page.headline = one ? i18n.trf("tree.socket_n", package) : std::string(tr("sec.topology"));
     std::vector<std::string> parts;

@@ -42,6 +42,11 @@ struct Topo {
     // machine; only processors with a known package have one.
     std::map<int32_t, int32_t> core_key;
     std::map<int32_t, std::vector<int32_t>> by_package;  // package -> its processors
+    // The packages are the clusters of an Arm device tree, not sockets: Arm
+    // kernels before 6.0 numbered each cluster of the tree's cpu-map as a
+    // package and published no cluster_id. How many sockets they lie on is
+    // not known then (lscpu shows no socket count for them either).
+    bool cluster_packages = false;
     std::map<int32_t, std::vector<int32_t>> by_node;     // NUMA node -> its processors
     std::map<int32_t, uint64_t> node_bytes;  // NUMA node -> MemTotal of its meminfo, when it has one
     // processor -> NUMA node: the highest node that lists it, else the node its
@@ -160,6 +165,9 @@ struct Snapshot {
     const Freq& freq_of(int32_t cpu) const;
 };
 Snapshot read_snapshot();
+// Sockets of the machine as the package count tells them; 0 when it cannot
+// (cluster_packages).
+size_t socket_count(const Topo& t);
 // Distinct physical cores among `cpus`; processors of no known core add none.
 unsigned count_cores(const Topo& t, const std::vector<int32_t>& cpus);
 // Processors of `cpus` that belong to a known core.

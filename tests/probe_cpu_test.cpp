@@ -239,6 +239,47 @@ TEST_F(CpuPage, TwoPackagesAndTheSelection) {
     EXPECT_EQ(stat(other, "f.threads_logical"), "32");
 }
 
+TEST_F(CpuPage, ArmClustersAsPackagesCountNoSockets) {
+    // Arm kernels before 6.0 give each cluster of a device tree its own
+    // physical_package_id and no cluster_id: a phone's three clusters are no
+    // three sockets. A kernel that publishes cluster ids, or a processor that
+    // is no Arm one, keeps the packages it names.
+    const char ARM_LINES[] = "BogoMIPS\t: 38.40\nCPU implementer\t: 0x41\nCPU part\t: 0xd46\n";
+    struct Case {
+        const char* what;
+        const char* lines;
+        bool of_node, cluster_id;
+        const char* sockets;
+    } cases[] = {
+        {"Arm device tree without cluster ids", ARM_LINES, true, false, "-"},
+        {"Arm device tree with cluster ids", ARM_LINES, true, true, "3"},
+        {"Arm without a device tree", ARM_LINES, false, false, "3"},
+        {"device tree of another processor", X86_LINES, true, false, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::Cpus f;
+        f.packages = 3;
+        f.cores = 2;
+        f.threads = 1;
+        Machine m(f, c.lines);
+        for (int cpu = 0; cpu < f.count(); ++cpu) {
+            std::string d = SYS + "/cpu" + std::to_string(cpu);
+            if (c.of_node) m.t.dir(d + "/of_node");
+            if (c.cluster_id) m.t.file(d + "/topology/cluster_id", std::to_string(cpu / f.cores) + "\n");
+        }
+        fixture::Root root(m.t.root());
+        Page cp = probe::collect_cpu(-1), tp = probe::collect_topology(-1);
+        EXPECT_EQ(stat(cp, "f.sockets"), c.sockets);
+        EXPECT_EQ(stat(tp, "f.sockets"), c.sockets);
+        EXPECT_EQ(row(cp, "sec.topology", "f.sockets"), c.sockets);
+        EXPECT_EQ(tp.subline.find(trf("summary.n_sockets", 3)) != std::string::npos, std::string(c.sockets) == "3");
+        EXPECT_EQ(stat(cp, "f.cores_physical"), "6") << "the cores stay those of every cluster";
+        EXPECT_EQ(stat(tp, "f.cores_physical"), "6");
+        EXPECT_EQ(row(cp, "sec.topology", "f.cores_per_socket"), std::string(c.sockets) == "3" ? "2" : "-");
+    }
+}
+
 TEST_F(CpuPage, CountsAgreeWithTheTopologyPage) {
     struct Case {
         const char* what;

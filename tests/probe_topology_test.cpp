@@ -1016,7 +1016,10 @@ TEST(TopologyRecorded, LscpuMachinesAgreeWithLscpu) {
         expect_consistent(p, base);
         ++machines;
         EXPECT_EQ(stat(p, "f.threads_logical"), util::fmt_int(logical.size()));
-        EXPECT_EQ(stat(p, "f.sockets"), util::fmt_int(sockets.size()));
+        // the phone's kernel numbers its three clusters as packages: the
+        // Sockets card lists them, but they give no socket count
+        bool clusters = base == "arm-A510-A710-A715-X3";
+        EXPECT_EQ(stat(p, "f.sockets"), clusters ? "-" : util::fmt_int(sockets.size()));
         EXPECT_EQ(groups_of(diagram(p)->diagram, Kind::Core), core_groups);
         std::multiset<std::string> pkgs_page, pkgs_want;
         for (const auto& r : rows_card(p, "f.sockets")->rows) pkgs_page.insert(r.cols.at(2));
