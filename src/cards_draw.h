@@ -78,7 +78,8 @@ std::string isolate_ranges(const std::string& text);
 // with right-to-left letters as a right-to-left line (also when a word of
 // left-to-right letters comes first), in which each word of left-to-right
 // letters that begins with a digit or a sign ("2-way", "[8086:7ae0]") is
-// an isolate of its own, so that it reads whole. A text without
+// an isolate of its own, so that it reads whole, and so is a number with
+// the left-to-right unit after it ("48,0 KiB"). A text without
 // right-to-left letters keeps the direction of its first letter.
 std::string rtl_label_text(const std::string& text);
 // The text without direction marks and isolates (U+200E, U+200F, U+2066 to

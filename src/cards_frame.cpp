@@ -119,35 +119,68 @@ bool brackets_closed(const char* p, const char* end) {
     return open.empty();
 }
 
+// The end of the word at `from` (the next blank, or the end of the text),
+// and the end of its core: the word without a comma or a like sign ending it.
+struct Word {
+    size_t end;
+    size_t core_end;
+};
+Word word_at(const std::string& text, size_t from) {
+    size_t end = text.find(' ', from);
+    if (end == std::string::npos) end = text.size();
+    size_t core_end = end;
+    while (core_end > from && text[core_end - 1] && std::strchr(",;:.!?", text[core_end - 1])) --core_end;
+    return {end, core_end};
+}
+
+// A number as the pages write it: a digit first, then digits and the
+// decimal and grouping signs only ("48,0", "1,024", "3.5").
+bool is_number(const char* p, const char* end) {
+    if (p == end || !digit(*p)) return false;
+    for (; p < end; ++p)
+        if (!digit(*p) && *p != '.' && *p != ',') return false;
+    return true;
+}
+
 // Each word (between blanks) that holds left-to-right letters and no
 // right-to-left ones but does not begin with a letter ("2-way",
 // "[8086:7ae0]", "64-bit") as a left-to-right isolate: in a right-to-left
 // line its leading digits or bracket would join the words before it. A
-// comma or a like sign ending the word stays outside, with the words it
-// parts; a word with a bracket it does not close ("(SMBIOS" of "(SMBIOS
-// type 17)") is left as it is, so the pair stays a pair.
+// number and the left-to-right unit after it ("48,0 KiB") are one isolate:
+// apart, the unit would join a number that follows it ("KiB — 15") and
+// stand away from its own. A comma or a like sign ending the word stays
+// outside, with the words it parts; a word with a bracket it does not close
+// ("(SMBIOS" of "(SMBIOS type 17)") is left as it is, so the pair stays a
+// pair.
 std::string isolate_words(const std::string& text) {
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
-        size_t end = text.find(' ', i);
-        if (end == std::string::npos) end = text.size();
-        if (end == i) {
+        Word word = word_at(text, i);
+        if (word.end == i) {
             out += text[i++];
             continue;
         }
         const char* w = text.data() + i;
-        const char* w_end = text.data() + end;
-        const char* core_end = w_end;
-        while (core_end > w && core_end[-1] && std::strchr(",;:.!?", core_end[-1])) --core_end;
-        const Letters l = letters_in(w, core_end);
-        const bool isolate =
-            l.ltr && !l.rtl && !g_unichar_isalpha(g_utf8_get_char(w)) && brackets_closed(w, core_end);
+        const Letters l = letters_in(w, text.data() + word.core_end);
+        bool isolate = l.ltr && !l.rtl && !g_unichar_isalpha(g_utf8_get_char(w)) &&
+                       brackets_closed(w, text.data() + word.core_end);
+        if (!isolate && word.core_end == word.end && word.end + 1 < text.size() && text[word.end] == ' ' &&
+            is_number(w, text.data() + word.end)) {
+            const Word unit = word_at(text, word.end + 1);
+            const char* u = text.data() + word.end + 1;
+            const Letters ul = letters_in(u, text.data() + unit.core_end);
+            if (ul.ltr && !ul.rtl && g_unichar_isalpha(g_utf8_get_char(u)) &&
+                brackets_closed(u, text.data() + unit.core_end)) {
+                word = unit;
+                isolate = true;
+            }
+        }
         if (isolate) out += LRI;
-        out.append(w, core_end);
+        out.append(w, text.data() + word.core_end);
         if (isolate) out += PDI;
-        out.append(core_end, w_end);
-        i = end;
+        out.append(text, word.core_end, word.end - word.core_end);
+        i = word.end;
     }
     return out;
 }

@@ -144,8 +144,20 @@ TEST(RightToLeftLabels, TechnicalWordsReadAsTheyAreWritten) {
             expect_left_to_right(l, {")", "17", "النوع", "SMBIOS", "(", "root", "صلاحيات"});
     });
 
+    // A size before a count (the topology page's cache rows): the number
+    // and its unit read together, at the right, and the count stays apart.
+    std::string cache, shared;
+    {
+        Language ar("ar");
+        shared = I18n::instance().trf("cache.shared_by", 1);
+        cache = "48,0 KiB  \u2014  15 \u00d7 " + shared;
+    }
+    with_rows("ar", {cache}, [&](const std::string&, GtkWidget* l) {
+        expect_left_to_right(l, {shared, "15", "\u2014", "48,0", "KiB"});
+    });
+
     // Left-to-right pages show every text as it is.
-    texts.insert(texts.end(), {tlb, "TSC ثابت"});
+    texts.insert(texts.end(), {tlb, "TSC ثابت", cache});
     with_rows("en", texts, [](const std::string& t, GtkWidget* l) { EXPECT_EQ(label_text(l), t); });
 }
 
