@@ -294,11 +294,10 @@ TEST(ColorsDialog, EachPickRestylesTheWindowAtOnceAndResetClearsAll) {
     ASSERT_TRUE(gtk_ready());
     AppTest t;
     t.stop_tick();
-    for (int i = 0; i < 40; ++i) {  // a graph across the banner's load panel
-        g_usleep(5000);
-        t.load.sample();
-        HeaderAccess::step(t.header);
-    }
+    // A graph across the banner's load panel, as high on an idle machine as
+    // on a busy one.
+    HeaderAccess::fill_history(t.header, 0.6);
+    HeaderAccess::step(t.header);
     // Overrides without a row (the search highlight, the other variant), and
     // one that is no colour: it reaches neither the style sheet nor a button.
     Settings& s = SettingsStore::instance().mutable_get();

@@ -38,6 +38,12 @@ struct HeaderAccess {
     static int frames_due(const Header& h) { return h.m_frames; }
     static bool resting(const Header& h) { return h.m_resting; }
     static void set_glow(Header& h, double glow) { h.m_total_glow = glow; }
+    // A full graph at one load, whatever the machine is doing.
+    static void fill_history(Header& h, double load) {
+        h.m_history.assign(Header::HISTORY, load);
+        ++h.m_history_rev;
+        h.m_total_glow = load;
+    }
     // A frame `w` × `ht` px painted step by step straight onto `cr`, every
     // layer afresh: what the frames composited from the cached layers must
     // look like.
