@@ -263,6 +263,12 @@ inline std::vector<GtkWidget*> toplevels() {
     return out;
 }
 
+// Whether `dialog` is modal and stands above `parent` (transient for it).
+inline bool modal_above(GtkWidget* dialog, GtkWidget* parent) {
+    return gtk_window_get_modal(GTK_WINDOW(dialog)) &&
+           gtk_window_get_transient_for(GTK_WINDOW(dialog)) == GTK_WINDOW(parent);
+}
+
 // Answers every message dialog that shows up: notes its texts, whether it
 // is modal and transient for the main window, and closes it with `response`.
 struct Dialogs {
@@ -285,9 +291,7 @@ struct Dialogs {
             gchar* text = nullptr;
             gchar* secondary = nullptr;
             g_object_get(w, "text", &text, "secondary-text", &secondary, nullptr);
-            d->seen.push_back({text ? text : "", secondary ? secondary : "",
-                               gtk_window_get_modal(GTK_WINDOW(w)) &&
-                                   gtk_window_get_transient_for(GTK_WINDOW(w)) == GTK_WINDOW(d->main)});
+            d->seen.push_back({text ? text : "", secondary ? secondary : "", modal_above(w, d->main)});
             g_free(text);
             g_free(secondary);
             gtk_dialog_response(GTK_DIALOG(w), d->response);

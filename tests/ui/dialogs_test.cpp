@@ -106,8 +106,7 @@ TEST(AboutDialog, LinesLogoAndTheLicencesDialogAboveIt) {
     DialogSteps steps({
         [&](GtkWidget* about) {
             about_dialog = about;
-            modal_on_main = gtk_window_get_modal(GTK_WINDOW(about)) &&
-                            gtk_window_get_transient_for(GTK_WINDOW(about)) == GTK_WINDOW(t.window);
+            modal_on_main = modal_above(about, t.window);
             resizable = gtk_window_get_resizable(GTK_WINDOW(about));
             for (GtkWidget* l : about_lines(about)) {
                 lines.push_back(label_text(l));
@@ -323,8 +322,7 @@ TEST(ColorsDialog, EachPickRestylesTheWindowAtOnceAndResetClearsAll) {
     std::string sheet;
     DialogSteps steps({
         [&](GtkWidget* d) {
-            modal_on_main = gtk_window_get_modal(GTK_WINDOW(d)) &&
-                            gtk_window_get_transient_for(GTK_WINDOW(d)) == GTK_WINDOW(t.window);
+            modal_on_main = modal_above(d, t.window);
             reset_then_close = response_button(d, GTK_RESPONSE_REJECT) && response_button(d, GTK_RESPONSE_CLOSE);
             sections = texts_of(content_of(d), "section-title");
             for (GtkWidget* grid : of_type(content_of(d), GTK_TYPE_GRID))
@@ -438,7 +436,7 @@ Notice read_notice(GtkWidget* d, GtkWidget* main) {
     Notice n;
     n.title = gtk_window_get_title(GTK_WINDOW(d));
     n.resizable = gtk_window_get_resizable(GTK_WINDOW(d));
-    n.modal_on_main = gtk_window_get_modal(GTK_WINDOW(d)) && gtk_window_get_transient_for(GTK_WINDOW(d)) == GTK_WINDOW(main);
+    n.modal_on_main = modal_above(d, main);
     GtkWidget* copy = response_button(d, GTK_RESPONSE_APPLY);
     GtkWidget* skip = response_button(d, GTK_RESPONSE_CLOSE);
     n.copy_then_skip = copy && skip && gtk_button_get_label(GTK_BUTTON(copy)) == std::string(tr("dialog.copy")) &&
@@ -712,8 +710,7 @@ TEST(SettingsDialog, RowsAsStoredAndEveryChangeSavedAndAppliedAtOnce) {
     std::string file_menu_after_language;
     DialogSteps steps({
         [&](GtkWidget* d) {
-            modal_on_main = gtk_window_get_modal(GTK_WINDOW(d)) &&
-                            gtk_window_get_transient_for(GTK_WINDOW(d)) == GTK_WINDOW(t.window);
+            modal_on_main = modal_above(d, t.window);
             SettingsRows r(d);
             labels = r.labels;
             language0 = read_combo(r.language);
