@@ -12,7 +12,6 @@ namespace disk {
 
 namespace {
 
-
 uint32_t read_u32(const std::string& path) {
     uint64_t v = read_u64(path);
     return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(v);

@@ -98,9 +98,6 @@ Mounts parse_mounts(const std::vector<std::string>& mountinfo_lines);
 // "\134") decoded; any other backslash stays.
 std::string decode_mount_escapes(const std::string& s);
 
-// The first entry (natural order) of a directory of links (/dev/disk/by-label)
-// whose target ends in `node`; empty when none.
-std::string lookup_link(const std::string& dir, const std::string& node);
 // A udev link name with its "\xHH" escapes decoded (a blank is "\x20" in
 // /dev/disk/by-label); escapes of control characters stay as they are.
 std::string decode_udev_escapes(const std::string& s);

@@ -170,8 +170,6 @@ std::string usage_text(const FsUsage& f) {
 
 // ---- Links of /dev/disk ------------------------------------------------------
 
-std::string lookup_link(const std::string& dir, const std::string& node) { return find_in(link_index(dir), node); }
-
 std::string decode_udev_escapes(const std::string& s) {
     std::string out;
     out.reserve(s.size());
