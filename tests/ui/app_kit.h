@@ -15,8 +15,10 @@
 #include "fixture_kit.h"
 #include "header_kit.h"
 #include "hw/root_data.h"
+#include "i18n.h"
 #include "settings.h"
 #include "ui_kit.h"
+#include "util.h"
 
 // The window as the program opens it, with reach into its private parts.
 struct AppTest {
@@ -348,5 +350,39 @@ struct Gone {
     }
     bool gone() const { return w == nullptr; }
 };
+
+// One look of a page's screenshots: the palette, the language (a
+// right-to-left one is marked) and the file name.
+struct Look {
+    const char* theme;
+    const char* language;
+    bool rtl;
+    const char* file;
+};
+
+// For each look, opens a window (`open(theme, language)` gives a kit that
+// holds the AppTest as `app` and shows the tab `tab`), hands the tab's page
+// to `check`, checks its direction and saves screenshots of the window and
+// of the whole page, below the fold too. The other tests' language again
+// afterwards.
+template <class Open>
+void screenshot_looks(const char* tab, const std::vector<Look>& looks, Open open,
+                      const std::function<void(GtkWidget* page)>& check) {
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.file);
+        auto w = open(l.theme, l.language);
+        ASSERT_EQ(w->app->shown(), tab);
+        GtkWidget* page = w->app->page_widget(tab);
+        check(page);
+        if (l.rtl) {
+            EXPECT_EQ(gtk_widget_get_direction(page), GTK_TEXT_DIR_RTL);
+        }
+        screenshot(w->app->window, l.file);
+        screenshot(page_box_of(page), std::string("page_") + l.file);
+    }
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+    I18n::instance().set_language("en");
+    util::set_number_format(".", ",");
+}
 
 }  // namespace uikit

@@ -110,30 +110,13 @@ TEST(GpuWindow, StatusBarsRepaintWithTheTick) {
 
 TEST(GpuWindow, Screenshots) {
     ASSERT_TRUE(gtk_ready());
-    struct Look {
-        const char* theme;
-        const char* language;
-        const char* file;
-    } looks[] = {{"light", "en", "window_gpu_light.png"},
-                 {"dark", "en", "window_gpu_dark.png"},
-                 {"light", "ar", "window_gpu_rtl.png"}};
-    for (const Look& l : looks) {
-        SCOPED_TRACE(l.file);
-        GpuWindow w(l.theme, l.language);
-        ASSERT_EQ(w.app->shown(), "gpu");
-        GtkWidget* page = w.app->page_widget("gpu");
-        EXPECT_GE(with_class(page, "card").size(), 15u);
-        if (std::string(l.language) == "ar") {
-            EXPECT_EQ(gtk_widget_get_direction(page), GTK_TEXT_DIR_RTL);
-        }
-        screenshot(w.app->window, l.file);
-        // and the whole page, below the fold too
-        screenshot(page_box_of(page), std::string("page_") + l.file);
-    }
-    // the language of the other tests again
-    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
-    I18n::instance().set_language("en");
-    util::set_number_format(".", ",");
+    screenshot_looks(
+        "gpu",
+        {{"light", "en", false, "window_gpu_light.png"},
+         {"dark", "en", false, "window_gpu_dark.png"},
+         {"light", "ar", true, "window_gpu_rtl.png"}},
+        [](const char* theme, const char* language) { return std::make_unique<GpuWindow>(theme, language); },
+        [](GtkWidget* page) { EXPECT_GE(with_class(page, "card").size(), 15u); });
 }
 
 }  // namespace

@@ -122,28 +122,13 @@ TEST(NetWindow, TheSelectorCollectsTheChosenInterface) {
 
 TEST(NetWindow, Screenshots) {
     ASSERT_TRUE(gtk_ready());
-    struct Look {
-        const char* theme;
-        const char* language;
-        const char* file;
-    } looks[] = {{"light", "en", "window_net_light.png"},
-                 {"dark", "en", "window_net_dark.png"},
-                 {"light", "he", "window_net_rtl.png"}};
-    for (const Look& l : looks) {
-        SCOPED_TRACE(l.file);
-        NetWindow w(l.theme, l.language);
-        ASSERT_EQ(w.app->shown(), "net");
-        GtkWidget* page = w.app->page_widget("net");
-        EXPECT_EQ(with_class(page, "card").size(), 10u);
-        if (std::string(l.language) == "he") {
-            EXPECT_EQ(gtk_widget_get_direction(page), GTK_TEXT_DIR_RTL);
-        }
-        screenshot(w.app->window, l.file);
-        screenshot(page_box_of(page), std::string("page_") + l.file);
-    }
-    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
-    I18n::instance().set_language("en");
-    util::set_number_format(".", ",");
+    screenshot_looks(
+        "net",
+        {{"light", "en", false, "window_net_light.png"},
+         {"dark", "en", false, "window_net_dark.png"},
+         {"light", "he", true, "window_net_rtl.png"}},
+        [](const char* theme, const char* language) { return std::make_unique<NetWindow>(theme, language); },
+        [](GtkWidget* page) { EXPECT_EQ(with_class(page, "card").size(), 10u); });
 }
 
 }  // namespace
