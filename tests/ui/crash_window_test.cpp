@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,14 +52,20 @@ bool window_shown(Display* d, pid_t pid) {
     return shown;
 }
 
-// Whether the main thread of `pid` waits in poll (the main loop between
+// Whether the main thread of `pid` waits in the main loop's poll (between
 // two frames of the banner), so that a signal now finds it at a shallow
-// stack that the report's 32 frames show down to main.
+// stack that the report's 32 frames show down to main. The main loop polls
+// several descriptors (its wake-up and the X connection, at least); a poll
+// of one is Xlib waiting for a reply deep inside a draw, where 32 frames
+// end long before main.
 bool waiting_in_poll(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall";
-    const std::string call = util::read_file_raw(path);
-    const std::string nr = call.substr(0, call.find(' '));
-    return nr == std::to_string(SYS_poll) || nr == std::to_string(SYS_ppoll);
+    // "number fds nfds ...": the call and its arguments, these in hex
+    std::istringstream call(util::read_file_raw(path));
+    long nr = -1;
+    std::string fds, nfds;
+    if (!(call >> nr >> fds >> nfds) || (nr != SYS_poll && nr != SYS_ppoll)) return false;
+    return std::strtoul(nfds.c_str(), nullptr, 16) > 1;
 }
 
 // True while `pid` runs (or has ended unreaped, which finish() collects).
