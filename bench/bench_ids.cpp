@@ -18,11 +18,11 @@
 
 namespace {
 
-// Reading both files and the first lookups, as on first use: pci.ids is
-// indexed, and the blocks of the vendors and classes asked for parsed, by
-// the first lookups; usb.ids parsed whole by the first USB one. The database
-// is never destroyed in the program, so its destruction is left out of the
-// figure.
+// Building the database and the first lookups, as on first use: pci.ids is
+// indexed, and the blocks of the vendors and classes asked for read and
+// parsed, by the first lookups; usb.ids read and parsed whole by the first
+// USB one. Each round drops the database of the round before, which holds
+// just the few vendors and classes asked for.
 void BM_IdsFirstLoad(benchmark::State& state) {
     util::set_fixture_root("");
     hw::Ids::reload();
@@ -30,15 +30,12 @@ void BM_IdsFirstLoad(benchmark::State& state) {
     std::string usb_path = hw::Ids::instance().usb_ids_path();
     if (pci_path.empty() || usb_path.empty()) state.SkipWithError("pci.ids or usb.ids not installed");
     for (auto _ : state) {
-        auto ids = std::make_unique<hw::Ids>(
-            hw::Ids::from_text(util::read_file_raw(pci_path), util::read_file_raw(usb_path)));
-        benchmark::DoNotOptimize(ids->pci_device(0x8086, 0xa780));
-        benchmark::DoNotOptimize(ids->pci_device(0x1002, 0x164e));
-        benchmark::DoNotOptimize(ids->pci_class(0x0c0330));
-        benchmark::DoNotOptimize(ids->usb_device(0x1d6b, 0x0002));
-        state.PauseTiming();
-        ids.reset();
-        state.ResumeTiming();
+        hw::Ids::reload();
+        const hw::Ids& ids = hw::Ids::instance();
+        benchmark::DoNotOptimize(ids.pci_device(0x8086, 0xa780));
+        benchmark::DoNotOptimize(ids.pci_device(0x1002, 0x164e));
+        benchmark::DoNotOptimize(ids.pci_class(0x0c0330));
+        benchmark::DoNotOptimize(ids.usb_device(0x1d6b, 0x0002));
     }
     state.SetLabel(pci_path + " + " + usb_path);
 }

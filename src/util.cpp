@@ -217,7 +217,69 @@ std::string read_regular(const std::string& real, size_t max_bytes, bool sysfs =
     return out;
 }
 
+// The regular file at `real` opened for reading; -1 for anything else.
+int open_regular(const std::string& real) {
+    int fd = open_below_base(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Up to `n` bytes at `offset` into buf; fewer only at the end of the file or
+// on an error.
+size_t read_at(int fd, char* buf, size_t n, uint64_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
 }  // namespace
+
+std::string read_file_range(const std::string& path, uint64_t offset, size_t max_bytes) {
+    std::string out;
+    if (offset >= MAX_FILE_BYTES) return out;
+    max_bytes = static_cast<size_t>(std::min<uint64_t>(max_bytes, MAX_FILE_BYTES - offset));
+    int fd = open_regular(opened(path, false));
+    if (fd < 0) return out;
+    struct stat st {};
+    // no more room than the file holds, so a range given too long costs nothing
+    if (fstat(fd, &st) == 0 && st.st_size >= 0)
+        max_bytes = static_cast<size_t>(
+            std::min<uint64_t>(max_bytes, static_cast<uint64_t>(st.st_size) > offset
+                                                 ? static_cast<uint64_t>(st.st_size) - offset
+                                                 : 0));
+    out.resize(max_bytes);
+    out.resize(read_at(fd, &out[0], max_bytes, offset));
+    ::close(fd);
+    return out;
+}
+
+bool read_file_chunks(const std::string& path, size_t chunk,
+                      const std::function<void(const char* data, size_t n)>& fn) {
+    int fd = open_regular(opened(path, false));
+    if (fd < 0) return false;
+    chunk = std::max<size_t>(chunk, 1);
+    std::string buf(chunk, '\0');
+    for (uint64_t at = 0; at < MAX_FILE_BYTES;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, MAX_FILE_BYTES - at));
+        size_t n = read_at(fd, &buf[0], want, at);
+        if (n == 0) break;
+        fn(buf.data(), n);
+        at += n;
+        if (n < want) break;
+    }
+    ::close(fd);
+    return true;
+}
 
 std::string read_file_raw(const std::string& path) {
     return read_regular(opened(path, false), MAX_FILE_BYTES, starts_with(path, "/sys/"));

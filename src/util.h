@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ namespace util {
 // either); what was read so far when reading stops early. At most
 // MAX_FILE_BYTES are read.
 std::string read_file_raw(const std::string& path);
+// The bytes [offset, offset + max_bytes) of the file, fewer at its end;
+// empty as read_file_raw is. Nothing at or past MAX_FILE_BYTES is read.
+std::string read_file_range(const std::string& path, uint64_t offset, size_t max_bytes);
+// The file as read_file_raw reads it, handed to `fn` in order in pieces of at
+// most `chunk` bytes (nothing is kept). False when the file cannot be opened or
+// is not a regular file; an empty file gives no piece.
+bool read_file_chunks(const std::string& path, size_t chunk,
+                      const std::function<void(const char* data, size_t n)>& fn);
 // read_file_raw, then trim(): a sysfs value without newline, blanks and NULs.
 std::string read_file(const std::string& path);
 // Lines without their "\n" (a "\r" stays); empty lines kept; a last line
@@ -68,8 +77,8 @@ std::string read_own_file(const std::string& path, std::size_t max_bytes);
 void set_fixture_root(const std::string& root);
 const std::string& fixture_root();
 // For tests only: `watch` (when not null) is told every path, as given, that
-// the readers above open or try to open: files (read_file_raw, read_file,
-// read_lines, readable, open_path) and directories (list_dir).
+// the readers above open or try to open: files (read_file_raw, read_file_range,
+// read_file_chunks, read_file, read_lines, readable, open_path) and directories (list_dir).
 using OpenWatch = void (*)(const std::string& path, bool directory, void* data);
 void set_open_watch(OpenWatch watch, void* data);
 

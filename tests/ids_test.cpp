@@ -101,7 +101,7 @@ TEST(Ids, NamesVendorsDevicesAndSubsystems) {
 // Files out of id order and ids given twice: every entry is found, and a
 // later line replaces an earlier one, in the ID files and the built-in
 // class names alike. The database answers the same after a reload, and
-// usb.ids is read with the database even though it is parsed later.
+// usb.ids is read at the first USB lookup.
 TEST(Ids, EntriesOutOfOrderAndGivenTwice) {
     fixture::Tree t;
     t.file("/usr/share/misc/pci.ids",
@@ -130,9 +130,29 @@ TEST(Ids, EntriesOutOfOrderAndGivenTwice) {
         EXPECT_EQ(ids.usb_vendor(0x1d6b), "Again");
         EXPECT_EQ(ids.usb_vendor(0x046d), "Logitech");
     }
+    // usb.ids is read at the first USB lookup, not with the database
     Loaded l(t);
-    t.remove("/usr/share/misc/usb.ids");  // read with the database, parsed at the first USB lookup
-    EXPECT_EQ(l.ids.usb_vendor(0x046d), "Logitech");
+    t.remove("/usr/share/misc/usb.ids");
+    EXPECT_EQ(l.ids.usb_ids_path(), "/usr/share/misc/usb.ids");
+    EXPECT_EQ(l.ids.usb_vendor(0x046d), "");
+    EXPECT_EQ(l.ids.usb_device(0x1d6b, 0x0002), "");
+}
+
+// pci.ids is read again at each vendor's first lookup: a file changed since
+// the database was built gives no name of another vendor and no crash.
+TEST(Ids, PciFileChangedAfterLoadGivesNoWrongNames) {
+    fixture::Tree t;
+    t.file("/usr/share/misc/pci.ids", "1002  AMD\n\t0001  First\n8086  Intel\n\t0001  Intel one\nC 06  Bridge\n");
+    Loaded l(t);
+    EXPECT_EQ(l.ids.pci_vendor(0x8086), "Intel");
+    // the same size, the vendors swapped
+    t.file("/usr/share/misc/pci.ids", "8086  Intel\n\t0001  Intel one\n1002  AMD\n\t0001  First\nC 06  Bridge\n");
+    EXPECT_EQ(l.ids.pci_device(0x1002, 0x0001), "");
+    EXPECT_EQ(l.ids.pci_device(0x8086, 0x0001), "Intel one") << "parsed before the change";
+    t.file("/usr/share/misc/pci.ids", "8086");
+    EXPECT_EQ(l.ids.pci_class(0x060400), "Bridge") << "built in";
+    t.remove("/usr/share/misc/pci.ids");
+    EXPECT_EQ(l.ids.pci_vendor(0x1af4), "");
 }
 
 // A code with interface 00 asks for its subclass: the names the file gives

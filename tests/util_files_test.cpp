@@ -49,6 +49,9 @@ TEST(UtilFiles, NeverBlocksOnOrReadsNonRegularFiles) {
     EXPECT_EQ(util::read_file_raw("/sys/fifo"), "");  // no writer: would block if opened plainly
     EXPECT_EQ(util::read_file_raw("/sys/dir"), "");
     EXPECT_EQ(util::read_lines("/sys/dir"), Strings{});
+    EXPECT_EQ(util::read_file_range("/sys/fifo", 0, 10), "");
+    EXPECT_FALSE(util::read_file_chunks("/sys/fifo", 10, [](const char*, size_t) {}));
+    EXPECT_FALSE(util::read_file_chunks("/sys/dir", 10, [](const char*, size_t) {}));
     fixture::Root none("");
     EXPECT_EQ(util::read_file_raw("/dev/zero"), "");  // endless device
 }
@@ -68,8 +71,53 @@ TEST(UtilFiles, LargeFilesAreCutAtTheLimitNotRefused) {
     }
     fixture::Root root(t.root());
     EXPECT_EQ(util::read_file_raw("/big").size(), util::MAX_FILE_BYTES);
+    EXPECT_EQ(util::read_file_range("/big", util::MAX_FILE_BYTES - 10, 100), std::string(10, 'x'));
+    EXPECT_EQ(util::read_file_range("/big", util::MAX_FILE_BYTES, 100), "");
+    size_t total = 0;
+    EXPECT_TRUE(util::read_file_chunks("/big", 1 << 20, [&](const char*, size_t n) { total += n; }));
+    EXPECT_EQ(total, util::MAX_FILE_BYTES);
     for (const std::string& content : sys)
         EXPECT_EQ(util::read_file_raw("/sys/bin/" + std::to_string(content.size())), content) << content.size();
+}
+
+// Byte ranges and pieces of a file, through the fixture root: a range is cut
+// at the end of the file, and the pieces put together give the file.
+TEST(UtilFiles, ReadsRangesAndPiecesOfAFile) {
+    const std::string content("0123456789\0\r\nabc", 16);
+    fixture::Tree t;
+    t.file("/data/f", content);
+    t.file("/data/empty", "");
+    fixture::Root root(t.root());
+    struct {
+        uint64_t offset;
+        size_t length;
+        std::string want;
+    } ranges[] = {
+        {0, 4, "0123"},
+        {8, 5, std::string("89\0\r\n", 5)},
+        {13, 100, "abc"},
+        {16, 1, ""},
+        {1000, 1, ""},
+        {3, 0, ""},
+        {0, static_cast<size_t>(-1), content},
+    };
+    for (const auto& r : ranges)
+        EXPECT_EQ(util::read_file_range("/data/f", r.offset, r.length), r.want) << r.offset << "+" << r.length;
+    EXPECT_EQ(util::read_file_range("/data/missing", 0, 10), "");
+    for (size_t chunk : {1u, 4u, 16u, 64u}) {
+        std::string got;
+        size_t pieces = 0;
+        EXPECT_TRUE(util::read_file_chunks("/data/f", chunk, [&](const char* p, size_t n) {
+            got.append(p, n);
+            ++pieces;
+        }));
+        EXPECT_EQ(got, content) << chunk;
+        EXPECT_EQ(pieces, (content.size() + chunk - 1) / chunk) << chunk;
+    }
+    size_t pieces = 0;
+    EXPECT_TRUE(util::read_file_chunks("/data/empty", 4, [&](const char*, size_t) { ++pieces; }));
+    EXPECT_EQ(pieces, 0u);
+    EXPECT_FALSE(util::read_file_chunks("/data/missing", 4, [&](const char*, size_t) { ++pieces; }));
 }
 
 TEST(UtilFiles, OwnFilesAreReadAsGivenNeverBelowTheFixtureRoot) {

@@ -45,9 +45,10 @@ struct Ids::Impl {
     };
 
     // pci.ids is looked up, not parsed whole: a page names a few dozen
-    // devices out of some forty thousand. The text is cut into blocks, each
-    // from a top-level line (a vendor, a class, anything else) to the next,
-    // and a vendor's or a class's blocks are parsed on its first lookup.
+    // devices out of some forty thousand. The file is read once in pieces
+    // and cut into blocks, each from a top-level line (a vendor, a class,
+    // anything else) to the next, of which only the places are kept; a
+    // vendor's or a class's blocks are read and parsed on its first lookup.
     // Every block starts the parser afresh, so a name comes out as a parse
     // of the whole file gives it.
     struct Block {
@@ -58,11 +59,16 @@ struct Ids::Impl {
     // The names of one vendor (devices, subsystems) or one base class
     // (its own name, subclasses, interfaces), from all its blocks in file order.
     struct Names {
+        std::string text;        // its blocks as read, which the names point into
         std::string_view name;   // the last non-empty one; empty when none
         Table<uint32_t> level1;  // device, or class_key(SubclassLevel)
         Table<uint64_t> level2;  // device << 32 | subsystem, or class_key(InterfaceLevel)
     };
-    std::string pci_text;
+    // Where pci.ids is read from: the file at pci_path, or (from_text) the
+    // text in pci_memory.
+    std::string pci_path;
+    std::string pci_memory;
+    bool pci_in_memory = false;
     bool pci_indexed = false;
     std::vector<Block> pci_blocks;  // sorted by key, file order among equal keys
     std::unordered_map<uint32_t, Names> pci_names;  // by block key, made on first lookup
@@ -71,9 +77,10 @@ struct Ids::Impl {
     Table<uint32_t> usb_vendors;
     Table<uint32_t> usb_devices;
     std::string usb_parsed_text;
-    // usb.ids as read, parsed on the first USB lookup: a machine without USB
-    // devices never pays for it
-    std::string usb_text;
+    // usb.ids is read and parsed on the first USB lookup: a machine without
+    // USB devices never pays for it
+    std::string usb_path;
+    bool usb_parsed = false;
 };
 
 namespace {
@@ -168,7 +175,7 @@ struct Line {
 // handed over with `damaged` set, so the parser can forget the parent they
 // might have belonged to.
 template <class Fn>
-void for_each_line(const std::string& text, size_t begin, size_t finish, Fn fn) {
+void for_each_line(std::string_view text, size_t begin, size_t finish, Fn fn) {
     const char* p = text.data() + std::min(begin, text.size());
     const char* end = text.data() + std::min(finish, text.size());
     while (p < end) {
@@ -227,7 +234,7 @@ bool split_id(const char* s, size_t n, size_t id_len, uint32_t& id, std::string_
 // sub_device, name), subclass(cls, sub, name) and interface(cls, sub,
 // interface, name) (named ones only).
 template <class Sink>
-void scan_pci(const std::string& text, size_t begin, size_t end, Sink& sink) {
+void scan_pci(std::string_view text, size_t begin, size_t end, Sink& sink) {
     // The parent of the next deeper line; -1 while there is none (at the
     // start, and after a parent line that could not be read, so that its
     // children are not filed under an earlier parent).
@@ -287,52 +294,117 @@ void scan_pci(const std::string& text, size_t begin, size_t end, Sink& sink) {
     });
 }
 
-// The blocks of a pci.ids text: one for each top-level line that
-// for_each_line hands over (comments and empty lines are none), reaching to
-// the next one; keyed by the vendor or class its line names, the others
-// (damaged, or naming nothing) left out, as they file no entry.
+// What the parse of one top-level line names, if anything.
+struct LineKey {
+    bool found = false;
+    uint32_t key = 0;
+    void vendor(uint32_t id, std::string_view) { found = true, key = id; }
+    void class_base(uint32_t cls, std::string_view) { found = true, key = Ids::Impl::CLASS_BLOCK | cls; }
+    void device(uint32_t, uint32_t, std::string_view) {}
+    void subsystem(uint32_t, uint32_t, uint32_t, uint32_t, std::string_view) {}
+    void subclass(uint32_t, uint32_t, std::string_view) {}
+    void interface(uint32_t, uint32_t, uint32_t, std::string_view) {}
+};
+
+// The blocks of a pci.ids text, fed in pieces as it is read: one for each
+// top-level line that for_each_line hands over (comments and empty lines are
+// none), reaching to the next one; keyed by the vendor or class its line
+// names, the others (damaged, or naming nothing) left out, as they file no
+// entry. A line may be cut at any byte between two pieces.
+class PciIndexer {
+public:
+    explicit PciIndexer(std::vector<Ids::Impl::Block>& blocks) : m_blocks(blocks) {}
+
+    void feed(const char* p, size_t n) {
+        const char* end = p + n;
+        while (p < end) {
+            if (!m_in_line) {
+                // Lines below a top-level line start with a tab and never end
+                // a block: only the first byte of most lines is looked at.
+                m_in_line = true;
+                m_line_start = m_at;
+                m_top = *p != '\t' && *p != '#';
+                m_head.clear();
+            }
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* e = nl ? nl : end;
+            if (m_top && m_head.size() < HEAD)
+                m_head.append(p, std::min(static_cast<size_t>(e - p), HEAD - m_head.size()));
+            const char* next = nl ? nl + 1 : end;
+            m_at += static_cast<size_t>(next - p);
+            p = next;
+            if (nl) line_done();
+        }
+    }
+
+    // After the last piece: the blocks sorted by key, file order among equal keys.
+    void finish() {
+        if (m_in_line) line_done();
+        close_at(m_at);
+        std::stable_sort(m_blocks.begin(), m_blocks.end(),
+                         [](const Ids::Impl::Block& a, const Ids::Impl::Block& b) { return a.key < b.key; });
+    }
+
+private:
+    // A top-level line of HEAD bytes or more is longer than MAX_LINE without
+    // its CR: damaged, whatever follows.
+    static constexpr size_t HEAD = MAX_LINE + 2;
+    static constexpr size_t NONE = static_cast<size_t>(-1);
+
+    void close_at(size_t at) {
+        if (m_open != NONE) m_blocks[m_open].end = at;
+        m_open = NONE;
+    }
+
+    void line_done() {
+        m_in_line = false;
+        if (!m_top) return;
+        size_t n = m_head.size();
+        if (n > 0 && n < HEAD && m_head[n - 1] == '\r') --n;
+        if (n == 0) return;  // an empty line, or a lone CR
+        close_at(m_line_start);
+        if (m_head.size() >= HEAD) return;
+        LineKey k;
+        scan_pci(m_head, 0, m_head.size(), k);
+        if (k.found) {
+            m_open = m_blocks.size();
+            m_blocks.push_back({k.key, m_line_start, NONE});
+        }
+    }
+
+    std::vector<Ids::Impl::Block>& m_blocks;
+    size_t m_open = NONE;       // index of the block still open
+    size_t m_at = 0;            // offset of the next byte fed
+    size_t m_line_start = 0;    // offset of the line being fed
+    bool m_in_line = false;     // a line is being fed, its end not seen yet
+    bool m_top = false;         // ... and it is a top-level line (or an empty one)
+    std::string m_head;         // its first HEAD bytes at most, when m_top
+};
+
+// The text in memory is handed to the indexer in small pieces, so that the
+// tests and the fuzzer cross the boundaries that reading a file meets every
+// 64 KiB only.
+constexpr size_t MEMORY_PIECE = 512;
+constexpr size_t FILE_PIECE = 64 * 1024;
+
 void index_pci(Ids::Impl& m) {
     m.pci_indexed = true;
-    const std::string& text = m.pci_text;
-    std::vector<Ids::Impl::Block>& blocks = m.pci_blocks;
-    const size_t none = std::string::npos;
-    size_t open = none;  // index of the block still open
-    auto close_at = [&](size_t at) {
-        if (open != none) blocks[open].end = at;
-        open = none;
-    };
-    // Lines below a top-level line start with a tab and never end a block:
-    // only the first byte of most lines is looked at.
-    const char* data = text.data();
-    for (size_t p = 0; p < text.size();) {
-        const char* nl = static_cast<const char*>(std::memchr(data + p, '\n', text.size() - p));
-        size_t e = nl ? static_cast<size_t>(nl - data) : text.size();
-        size_t n = e - p;
-        if (n > 0 && data[e - 1] == '\r') --n;
-        if (n > 0 && data[p] != '\t' && data[p] != '#') {
-            close_at(p);
-            // what the parse of this one line names, if anything
-            struct Key {
-                bool found = false;
-                uint32_t key = 0;
-                void vendor(uint32_t id, std::string_view) { found = true, key = id; }
-                void class_base(uint32_t cls, std::string_view) { found = true, key = Ids::Impl::CLASS_BLOCK | cls; }
-                void device(uint32_t, uint32_t, std::string_view) {}
-                void subsystem(uint32_t, uint32_t, uint32_t, uint32_t, std::string_view) {}
-                void subclass(uint32_t, uint32_t, std::string_view) {}
-                void interface(uint32_t, uint32_t, uint32_t, std::string_view) {}
-            } k;
-            scan_pci(text, p, e, k);
-            if (k.found) {
-                open = blocks.size();
-                blocks.push_back({k.key, p, text.size()});
-            }
-        }
-        p = nl ? e + 1 : text.size();
+    PciIndexer indexer(m.pci_blocks);
+    if (m.pci_in_memory) {
+        const std::string& text = m.pci_memory;
+        for (size_t at = 0; at < text.size(); at += MEMORY_PIECE)
+            indexer.feed(text.data() + at, std::min(MEMORY_PIECE, text.size() - at));
+    } else if (!m.pci_path.empty()) {
+        util::read_file_chunks(m.pci_path, FILE_PIECE, [&](const char* p, size_t n) { indexer.feed(p, n); });
     }
-    close_at(text.size());
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const Ids::Impl::Block& a, const Ids::Impl::Block& b) { return a.key < b.key; });
+    indexer.finish();
+}
+
+// The bytes [begin, end) of pci.ids; fewer when the file has shrunk since it
+// was indexed.
+std::string pci_range(const Ids::Impl& m, size_t begin, size_t end) {
+    if (m.pci_in_memory) return begin < m.pci_memory.size() ? m.pci_memory.substr(begin, end - begin) : std::string();
+    return util::read_file_range(m.pci_path, begin, end - begin);
 }
 
 // The names of a vendor or a class, from its blocks, made on first use.
@@ -341,28 +413,42 @@ const Ids::Impl::Names& pci_names(Ids::Impl& m, uint32_t key) {
     auto found = m.pci_names.find(key);
     if (found != m.pci_names.end()) return found->second;
     Ids::Impl::Names& names = m.pci_names[key];
+    // Only the entries under the key's own line count: a file changed since
+    // it was indexed may give a block another vendor's or class's lines.
     struct Fill {
         Ids::Impl::Names& n;
-        void vendor(uint32_t, std::string_view name) {
-            if (!name.empty()) n.name = name;
+        uint32_t key;
+        void vendor(uint32_t id, std::string_view name) {
+            if (id == key && !name.empty()) n.name = name;
         }
-        void class_base(uint32_t, std::string_view name) {
-            if (!name.empty()) n.name = name;
+        void class_base(uint32_t cls, std::string_view name) {
+            if ((Ids::Impl::CLASS_BLOCK | cls) == key && !name.empty()) n.name = name;
         }
-        void device(uint32_t, uint32_t id, std::string_view name) { n.level1.add(id, name); }
-        void subsystem(uint32_t, uint32_t device, uint32_t sv, uint32_t sd, std::string_view name) {
-            n.level2.add(static_cast<uint64_t>(device) << 32 | sv << 16 | sd, name);
+        void device(uint32_t vendor, uint32_t id, std::string_view name) {
+            if (vendor == key) n.level1.add(id, name);
+        }
+        void subsystem(uint32_t vendor, uint32_t device, uint32_t sv, uint32_t sd, std::string_view name) {
+            if (vendor == key) n.level2.add(static_cast<uint64_t>(device) << 32 | sv << 16 | sd, name);
         }
         void subclass(uint32_t cls, uint32_t sub, std::string_view name) {
-            n.level1.add(class_key(SubclassLevel, cls << 16 | sub << 8), name);
+            if ((Ids::Impl::CLASS_BLOCK | cls) == key) n.level1.add(class_key(SubclassLevel, cls << 16 | sub << 8), name);
         }
         void interface(uint32_t cls, uint32_t sub, uint32_t id, std::string_view name) {
-            n.level2.add(class_key(InterfaceLevel, cls << 16 | sub << 8 | id), name);
+            if ((Ids::Impl::CLASS_BLOCK | cls) == key)
+                n.level2.add(class_key(InterfaceLevel, cls << 16 | sub << 8 | id), name);
         }
-    } fill{names};
+    } fill{names, key};
     auto from = std::lower_bound(m.pci_blocks.begin(), m.pci_blocks.end(), key,
                                  [](const Ids::Impl::Block& b, uint32_t k) { return b.key < k; });
-    for (auto b = from; b != m.pci_blocks.end() && b->key == key; ++b) scan_pci(m.pci_text, b->begin, b->end, fill);
+    // All its blocks are read first and parsed after, so that the text the
+    // names point into no longer moves.
+    std::vector<std::pair<size_t, size_t>> parts;  // where each block lies in names.text
+    for (auto b = from; b != m.pci_blocks.end() && b->key == key; ++b) {
+        size_t at = names.text.size();
+        names.text += pci_range(m, b->begin, b->end);
+        parts.emplace_back(at, names.text.size());
+    }
+    for (const auto& part : parts) scan_pci(names.text, part.first, part.second, fill);
     names.level1.finish();
     names.level2.finish();
     return names;
@@ -414,12 +500,11 @@ std::string find_ids_file(const std::string& name) {
     return std::string();
 }
 
-// The tables with usb.ids parsed, once.
+// The tables with usb.ids read and parsed, once.
 const Ids::Impl& usb_tables(Ids::Impl& m) {
-    if (!m.usb_text.empty()) {
-        std::string text;
-        text.swap(m.usb_text);
-        parse_usb(std::move(text), m);
+    if (!m.usb_parsed) {
+        m.usb_parsed = true;
+        if (!m.usb_path.empty()) parse_usb(util::read_file_raw(m.usb_path), m);
     }
     return m;
 }
@@ -454,7 +539,9 @@ void Ids::reload() { mutable_instance().load(); }
 Ids Ids::from_text(const std::string& pci_ids, const std::string& usb_ids) {
     Ids ids;
     seed_base_classes(*ids.m_impl);
-    ids.m_impl->pci_text = pci_ids;
+    ids.m_impl->pci_memory = pci_ids;
+    ids.m_impl->pci_in_memory = true;
+    ids.m_impl->usb_parsed = true;
     parse_usb(usb_ids, *ids.m_impl);
     return ids;
 }
@@ -463,9 +550,9 @@ void Ids::load() {
     m_impl = std::make_unique<Impl>();
     seed_base_classes(*m_impl);
     m_pci_path = find_ids_file("pci.ids");
-    if (!m_pci_path.empty()) m_impl->pci_text = util::read_file_raw(m_pci_path);
+    m_impl->pci_path = m_pci_path;
     m_usb_path = find_ids_file("usb.ids");
-    if (!m_usb_path.empty()) m_impl->usb_text = util::read_file_raw(m_usb_path);
+    m_impl->usb_path = m_usb_path;
 }
 
 std::string Ids::pci_vendor(uint16_t vendor) const { return std::string(pci_names(*m_impl, vendor).name); }

@@ -1,14 +1,17 @@
 // hw::Ids: names of PCI and USB vendors, devices, subsystems and classes.
 //
-// The system's pci.ids and usb.ids (the hwdata text format) are read once, on
-// first use, and every later lookup is answered from memory. pci.ids is cut
-// into one block per vendor and per class at the first PCI lookup, and a
-// vendor's or class's block is parsed into tables sorted by id at its own
-// first lookup: a page names a few dozen devices of the file's forty
-// thousand. usb.ids is parsed at the first USB lookup, so a machine without
-// USB devices never pays for it. The database lives until the process ends
-// and is never torn down. PCI base classes and USB classes also have built-in
-// names, so that classes are named even without the ID files.
+// The system's pci.ids and usb.ids (the hwdata text format) are found when
+// the database is built and read on first use. pci.ids is never held whole:
+// at the first PCI lookup it is read in pieces and cut into one block per
+// vendor and per class, of which only the places are kept, and a vendor's or
+// class's blocks are read from the file and parsed into tables sorted by id
+// at its own first lookup: a page names a few dozen devices of the file's
+// forty thousand. A file changed in between gives fewer names, never a
+// crash. usb.ids is read and parsed at the first USB lookup, so a machine
+// without USB devices never pays for it. Every later lookup is answered from
+// memory. The database lives until the process ends and is never torn down.
+// PCI base classes and USB classes also have built-in names, so that classes
+// are named even without the ID files.
 //
 // Every lookup returns a new text; an empty text means that no name is known.
 #pragma once
