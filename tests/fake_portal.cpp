@@ -36,9 +36,9 @@ GDBusConnection* g_bus = nullptr;
 std::vector<GDBusMethodInvocation*> g_held;  // Reads never answered
 
 // "u:N" or "s:TEXT" as a value, or null.
-GVariant* value_of(const std::string& spec) {
-    if (spec.rfind("u:", 0) == 0) return g_variant_new_uint32(static_cast<guint32>(std::stoul(spec.substr(2))));
-    if (spec.rfind("s:", 0) == 0) return g_variant_new_string(spec.substr(2).c_str());
+GVariant* value_of(const std::string& text) {
+    if (text.rfind("u:", 0) == 0) return g_variant_new_uint32(static_cast<guint32>(std::stoul(text.substr(2))));
+    if (text.rfind("s:", 0) == 0) return g_variant_new_string(text.substr(2).c_str());
     return nullptr;
 }
 
