@@ -59,25 +59,11 @@ AppTest* window() {
     return w;
 }
 
-void BM_ApplyTheme(benchmark::State& state) {
-    AppTest* w = window();
-    if (!w) {
-        state.SkipWithError("no display");
-        return;
-    }
-    bool dark = false;
-    for (auto _ : state) {
-        dark = !dark;
-        SettingsStore::instance().mutable_get().theme = dark ? "dark" : "light";
-        w->app.apply_theme();
-        AppTest::frame();
-    }
-    SettingsStore::instance().mutable_get().theme = "light";
-    w->app.apply_theme();
-}
-BENCHMARK(BM_ApplyTheme)->Unit(benchmark::kMillisecond);
-
-void apply_language(benchmark::State& state, const char* other) {
+// Runs `change` once an iteration, alternating between its two states
+// (true first), each with the frame that follows it, then once more with
+// false to leave the window as it was; skips without a display.
+template <class Change>
+void alternate(benchmark::State& state, Change change) {
     AppTest* w = window();
     if (!w) {
         state.SkipWithError("no display");
@@ -86,10 +72,22 @@ void apply_language(benchmark::State& state, const char* other) {
     bool there = false;
     for (auto _ : state) {
         there = !there;
-        w->apply_language(there ? other : "en");
+        change(*w, there);
         AppTest::frame();
     }
-    w->apply_language("en");
+    change(*w, false);
+}
+
+void BM_ApplyTheme(benchmark::State& state) {
+    alternate(state, [](AppTest& w, bool dark) {
+        SettingsStore::instance().mutable_get().theme = dark ? "dark" : "light";
+        w.app.apply_theme();
+    });
+}
+BENCHMARK(BM_ApplyTheme)->Unit(benchmark::kMillisecond);
+
+void apply_language(benchmark::State& state, const char* other) {
+    alternate(state, [other](AppTest& w, bool there) { w.apply_language(there ? other : "en"); });
 }
 void BM_ApplyLanguageGerman(benchmark::State& state) { apply_language(state, "de"); }
 BENCHMARK(BM_ApplyLanguageGerman)->Unit(benchmark::kMillisecond);
@@ -97,18 +95,7 @@ void BM_ApplyLanguageArabic(benchmark::State& state) { apply_language(state, "ar
 BENCHMARK(BM_ApplyLanguageArabic)->Unit(benchmark::kMillisecond);
 
 void BM_LanguageChangeFromTheMenu(benchmark::State& state) {
-    AppTest* w = window();
-    if (!w) {
-        state.SkipWithError("no display");
-        return;
-    }
-    bool there = false;
-    for (auto _ : state) {
-        there = !there;
-        w->change_language(there ? "de" : "en");
-        AppTest::frame();
-    }
-    w->change_language("en");
+    alternate(state, [](AppTest& w, bool there) { w.change_language(there ? "de" : "en"); });
 }
 BENCHMARK(BM_LanguageChangeFromTheMenu)->Unit(benchmark::kMillisecond);
 
