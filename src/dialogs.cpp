@@ -5,6 +5,7 @@
 
 #include "about.h"
 #include "app.h"
+#include "cards_parts.h"
 #include "i18n.h"
 #include "licenses_data.h"
 #include "util.h"
@@ -33,10 +34,6 @@ GtkWidget* content_box(GtkWidget* dialog, int spacing, int side, int top, int bo
 
 GtkWidget* dialog_box(GtkWidget* dialog) { return content_box(dialog, 10, 18, 14, 10); }
 
-void add_class(GtkWidget* w, const char* style_class) {
-    gtk_style_context_add_class(gtk_widget_get_style_context(w), style_class);
-}
-
 std::string escaped(const std::string& text) {
     std::string valid = ui::valid_utf8(text);
     gchar* e = g_markup_escape_text(valid.c_str(), static_cast<gssize>(valid.size()));
@@ -61,7 +58,7 @@ int run_once(GtkWidget* dialog) {
 
 namespace {
 
-using dialogs::add_class;
+using ui::add_class;
 using dialogs::escaped;
 
 // ---- About ------------------------------------------------------------------

@@ -18,8 +18,6 @@ GtkWidget* content_box(GtkWidget* dialog, int spacing, int side, int top, int bo
 // The content box of the licences, settings and colours dialogs: spacing
 // 10; margins 18 px at the sides, 14 px above, 10 px below.
 GtkWidget* dialog_box(GtkWidget* dialog);
-// Adds the style class to the widget.
-void add_class(GtkWidget* w, const char* style_class);
 // `text` made valid UTF-8 and escaped for Pango markup: every text that goes
 // into markup passes through here, translations and settings of the build
 // included.

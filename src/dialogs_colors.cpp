@@ -1,6 +1,7 @@
 // The colours dialog: the user's colour overrides of the palette in use and
 // of the load colours, each stored, saved and applied as it is picked.
 #include "app.h"
+#include "cards_parts.h"
 #include "dialogs.h"
 #include "i18n.h"
 #include "settings.h"
@@ -59,7 +60,7 @@ void on_color_set(GtkColorButton* button, gpointer data) {
 GtkWidget* section_label(const char* text) {
     GtkWidget* label = gtk_label_new(text);
     gtk_widget_set_halign(label, GTK_ALIGN_START);
-    dialogs::add_class(label, "section-title");
+    ui::add_class(label, "section-title");
     return label;
 }
 
@@ -81,7 +82,7 @@ void fill_rows(GtkWidget* grid, const ColorRow (&rows)[N], App* app, const Palet
         GdkRGBA rgba{};
         gdk_rgba_parse(&rgba, shown.c_str());
         GtkWidget* button = gtk_color_button_new_with_rgba(&rgba);
-        dialogs::add_class(button, "color-swatch");
+        ui::add_class(button, "color-swatch");
         gtk_widget_set_halign(button, GTK_ALIGN_START);
         g_signal_connect_data(button, "color-set", G_CALLBACK(on_color_set), new ColorCtx{app, rows[i].member},
                               free_color_ctx, GConnectFlags(0));

@@ -8,6 +8,7 @@
 
 #include "about.h"
 #include "app.h"
+#include "cards_parts.h"
 #include "dialogs.h"
 #include "i18n.h"
 #include "probe.h"
@@ -27,7 +28,7 @@ const Grant GRANTS[] = {
     {"network-observe", {"tree.network"}},
 };
 
-using dialogs::add_class;
+using ui::add_class;
 
 GtkWidget* start_label(const std::string& text) {
     GtkWidget* label = gtk_label_new(text.c_str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app.h"
+#include "cards_parts.h"
 #include "dialogs.h"
 #include "i18n.h"
 #include "settings.h"
@@ -73,7 +74,7 @@ void App::action_settings() {
     gtk_label_set_xalign(GTK_LABEL(hint), 0);
     gtk_label_set_line_wrap(GTK_LABEL(hint), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(hint), 52);
-    dialogs::add_class(hint, "dim-text");
+    ui::add_class(hint, "dim-text");
     gtk_box_pack_start(GTK_BOX(box), hint, FALSE, FALSE, 0);
 
     // Connected after the initial states are set: building changes nothing.
