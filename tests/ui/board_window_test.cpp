@@ -147,12 +147,7 @@ TEST(BoardWindow, Screenshots) {
         EXPECT_EQ(w.t->shown(), "board");
         EXPECT_EQ(gtk_widget_get_direction(w.t->window) == GTK_TEXT_DIR_RTL, std::string(c.language) == "he");
         w.tick();
-        screenshot(w.t->window, std::string(c.name) + ".png");
-        GtkWidget* page = w.t->page_widget("board");
-        GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(page));
-        gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj));
-        settle();
-        screenshot(w.t->window, std::string(c.name) + "_lower.png");
+        screenshots_to_end(w.t->window, w.t->page_widget("board"), c.name);
     }
 }
 

@@ -150,12 +150,8 @@ TEST(MemoryWindow, Screenshots) {
         EXPECT_EQ(with_class(page, "slot-empty").size(), 2u);
         EXPECT_NE(w.usage_area(), nullptr);
         w.tick();
-        screenshot(w.t->window, std::string(c.name) + ".png");
-        // the SPD, swap, kernel memory and huge pages cards further down
-        GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(page));
-        gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj));
-        settle();
-        screenshot(w.t->window, std::string(c.name) + "_lower.png");
+        // further down: the SPD, swap, kernel memory and huge pages cards
+        screenshots_to_end(w.t->window, page, c.name);
     }
 }
 

@@ -199,6 +199,16 @@ inline bool screenshot(GtkWidget* w, const std::string& name) {
     return ok;
 }
 
+// Screenshots of `window` as it stands (NAME.png) and with the scrolled
+// page `page` taken to its end (NAME_lower.png).
+inline void screenshots_to_end(GtkWidget* window, GtkWidget* page, const std::string& name) {
+    screenshot(window, name + ".png");
+    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(page));
+    gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj));
+    settle();
+    screenshot(window, name + "_lower.png");
+}
+
 // The lowest pixel row (from 0) with anything painted on it, -1 for none.
 inline int lowest_painted_row(cairo_surface_t* s) {
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
