@@ -16,13 +16,6 @@ namespace cpu {
 
 namespace {
 
-std::string cache_label(const topo::CacheIndex& e) {
-    std::string label = "L" + std::to_string(e.level);
-    if (e.type == "Data") label += "d";
-    if (e.type == "Instruction") label += "i";
-    return label;
-}
-
 // Appends `value` to the "/"-separated list `into` ("12/8") unless it is
 // empty or already there.
 void add_distinct(std::string& into, const std::string& value) {
@@ -123,7 +116,7 @@ Card cache_card(const Build& b) {
             // out of all reason) is left out, not shown as 0 bytes or "L0"
             uint64_t size = topo::size_bytes(e.size);
             if (size == 0 || e.level == 0) continue;
-            std::string label = cache_label(e);
+            std::string label = topo::cache_label(e);
             if (!seen.insert({label, e.shared}).second) continue;  // an instance already counted
             auto it = bars.find(label);
             if (it == bars.end()) {

@@ -611,6 +611,13 @@ TopoNode build_tree(const Topo& t, const std::vector<int32_t>& scope,
     return root;
 }
 
+std::string cache_label(const CacheIndex& c) {
+    std::string label = "L" + std::to_string(c.level);
+    if (c.type == "Data") label += "d";
+    if (c.type == "Instruction") label += "i";
+    return label;
+}
+
 bool met_before(const CacheIndex& c, std::vector<bool>& met) {
     if (c.instance < 0) return false;
     size_t i = static_cast<size_t>(c.instance);
@@ -684,9 +691,7 @@ Card cache_card(const std::vector<int32_t>& scope, const CacheMap& caches) {
         for (const CacheIndex& c : caches_of(caches, cpu)) {
             if (met_before(c, met)) continue;
             if (c.level == 0 || c.shared.empty()) continue;
-            std::string label = "L" + std::to_string(c.level);
-            if (c.type == "Data") label += "d";
-            if (c.type == "Instruction") label += "i";
+            std::string label = cache_label(c);
             if (!seen.emplace(label, c.shared).second) continue;
             ++groups[label][{parse_cpu_list(c.shared).size(), size_bytes(c.size), size_text(c.size)}];
         }

@@ -134,6 +134,9 @@ std::map<int32_t, std::vector<CacheIndex>> read_all_caches(const std::vector<int
 // in `met`, which it is entered into; false for a record of read_caches.
 // Lets a walk over many processors' caches treat each instance once.
 bool met_before(const CacheIndex& c, std::vector<bool>& met);
+// The cache's short name: "L" and its level, "d" or "i" added for a data or
+// an instruction cache ("L1d", "L2").
+std::string cache_label(const CacheIndex& c);
 // A cache size attribute in bytes: "32K" 32768, "2M", "1G", "512" 512; K, M
 // and G in either case; 0 for an empty text, no number or one too large.
 uint64_t size_bytes(const std::string& raw);
