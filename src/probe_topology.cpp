@@ -196,7 +196,7 @@ uint64_t CurFreqs::of(int32_t cpu) {
 Freq read_freq(int32_t cpu) {
     std::string d = cpu_path(cpu, "cpufreq");
     Freq f;
-    f.cur_khz = util::to_u64(util::read_file(d + "/scaling_cur_freq"), 0);
+    f.cur_khz = cur_khz(cpu);
     f.min_khz = util::to_u64(util::read_file(d + "/cpuinfo_min_freq"), 0);
     f.max_khz = util::to_u64(util::read_file(d + "/cpuinfo_max_freq"), 0);
     f.governor = util::read_file(d + "/scaling_governor");
