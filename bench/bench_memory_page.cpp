@@ -46,17 +46,11 @@ const fixture::Tree& desktop(bool spd) {
         t->file("/proc/meminfo", full_meminfo());
         t->file("/proc/swaps", "Filename\tType\tSize\tUsed\tPriority\n/dev/nvme0n1p3 partition\t8388604\t1048576\t-2\n");
         t->file("/sys/kernel/mm/transparent_hugepage/enabled", "always [madvise] never\n");
-        const char* ranges[][3] = {{"0x0", "0x9fbff", "System RAM"},
-                                   {"0x9fc00", "0xfffff", "Reserved"},
-                                   {"0x100000", "0x7fffffff", "System RAM"},
-                                   {"0xe0000000", "0xefffffff", "Reserved"},
-                                   {"0x100000000", "0x87fffffff", "System RAM"}};
-        for (int i = 0; i < 5; ++i) {
-            std::string d = "/sys/firmware/memmap/" + std::to_string(i);
-            t->file(d + "/start", std::string(ranges[i][0]) + "\n");
-            t->file(d + "/end", std::string(ranges[i][1]) + "\n");
-            t->file(d + "/type", std::string(ranges[i][2]) + "\n");
-        }
+        memory_kit::memmap(*t, {{0x0, 0x9fbff, "System RAM"},
+                                {0x9fc00, 0xfffff, "Reserved"},
+                                {0x100000, 0x7fffffff, "System RAM"},
+                                {0xe0000000, 0xefffffff, "Reserved"},
+                                {0x100000000, 0x87fffffff, "System RAM"}});
         for (int i = 0; i < 8; ++i) t->file("/sys/bus/i2c/devices/i2c-" + std::to_string(i) + "/name", "adapter\n");
         if (spd)
             for (int i = 0; i < 4; ++i) {

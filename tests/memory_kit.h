@@ -1,13 +1,15 @@
-// Test helpers of the memory page: /proc/meminfo texts and DDR5 SPD images
-// built by hand (with their CRC made right).
+// Test helpers of the memory page: /proc/meminfo texts, firmware memory maps
+// and DDR5 SPD images built by hand (with their CRC made right).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "fixture_kit.h"
 #include "probe_ram.h"
 #include "util.h"
 
@@ -25,6 +27,18 @@ inline std::string meminfo(const std::vector<std::pair<std::string, uint64_t>>& 
 }
 
 constexpr uint64_t GiB_kB = 1024 * 1024;
+
+// A firmware memory map: (start, end, type) ranges as the kernel lists them.
+inline void memmap(fixture::Tree& t, const std::vector<std::tuple<uint64_t, uint64_t, std::string>>& ranges) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        std::string d = "/sys/firmware/memmap/" + std::to_string(i);
+        t.file(d + "/start", "0x" + util::to_hex(static_cast<uint32_t>(std::get<0>(ranges[i]) >> 32), 0) +
+                                 util::to_hex(static_cast<uint32_t>(std::get<0>(ranges[i])), 8) + "\n");
+        t.file(d + "/end", "0x" + util::to_hex(static_cast<uint32_t>(std::get<1>(ranges[i]) >> 32), 0) +
+                               util::to_hex(static_cast<uint32_t>(std::get<1>(ranges[i])), 8) + "\n");
+        t.file(d + "/type", std::get<2>(ranges[i]) + "\n");
+    }
+}
 
 // A DDR5 SPD image of a Micron UDIMM at 4800 MT/s (CL40) with Samsung chips,
 // made 2023 week 7, serial 01AB00FF; bytes() gives it with its CRC.

@@ -109,18 +109,8 @@ const probe::UsageBar* bar(const Page& p, const char* key) {
 using memory_kit::GiB_kB;
 using memory_kit::Image;
 using memory_kit::meminfo;
+using memory_kit::memmap;
 
-// A firmware memory map: (start, end, type) ranges as the kernel lists them.
-void memmap(fixture::Tree& t, const std::vector<std::tuple<uint64_t, uint64_t, std::string>>& ranges) {
-    for (size_t i = 0; i < ranges.size(); ++i) {
-        std::string d = "/sys/firmware/memmap/" + std::to_string(i);
-        t.file(d + "/start", "0x" + util::to_hex(static_cast<uint32_t>(std::get<0>(ranges[i]) >> 32), 0) +
-                                 util::to_hex(static_cast<uint32_t>(std::get<0>(ranges[i])), 8) + "\n");
-        t.file(d + "/end", "0x" + util::to_hex(static_cast<uint32_t>(std::get<1>(ranges[i]) >> 32), 0) +
-                               util::to_hex(static_cast<uint32_t>(std::get<1>(ranges[i])), 8) + "\n");
-        t.file(d + "/type", std::get<2>(ranges[i]) + "\n");
-    }
-}
 
 hw::MemoryModule module(const std::string& locator, const std::string& bank, uint64_t gib, const std::string& type = "DDR5",
                         const std::string& configured = "5600 MT/s") {
