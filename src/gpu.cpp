@@ -251,11 +251,10 @@ void read_hwmon(Device& d) {
     }
 }
 
-// refresh_live with the engine clock table (pp_dpm_sclk) already read.
+// The live values the driver's sensors left unknown, from sysfs and hwmon,
+// with the engine clock table (pp_dpm_sclk) already read.
 void fill_live(Device& d, const Device::ClockLevels& sclk) {
     std::string cp = card_path(d.card), base = cp + "/device";
-    if (d.driver == "amdgpu") refresh_amdgpu(d);
-
     if (d.busy_percent < 0) {
         std::string t = util::read_file(base + "/gpu_busy_percent");
         int64_t v = util::to_i64(t, 0);
@@ -349,7 +348,8 @@ Device read_card(const std::string& card, const hw::Ids& ids, const std::vector<
 
     read_clock_tables(d, base);
     read_connectors(d, entries);
-    // the engine clock table just read (a file without levels gives none)
+    // the engine clock table just read (a file without levels gives none);
+    // query_amdgpu has asked the driver's sensors on its open node already
     auto sclk = std::find_if(d.clocks.begin(), d.clocks.end(),
                              [](const Device::ClockLevels& c) { return c.label == "sclk"; });
     fill_live(d, sclk != d.clocks.end() ? *sclk : Device::ClockLevels());
@@ -405,7 +405,10 @@ std::string display_name(const Device& d) {
     return util::to_hex(d.vendor_id, 4) + ":" + util::to_hex(d.device_id, 4);
 }
 
-void refresh_live(Device& d) { fill_live(d, read_dpm(card_path(d.card) + "/device/pp_dpm_sclk", "")); }
+void refresh_live(Device& d) {
+    if (d.driver == "amdgpu") refresh_amdgpu(d);
+    fill_live(d, read_dpm(card_path(d.card) + "/device/pp_dpm_sclk", ""));
+}
 
 bool suspended(const Device& d) {
     return util::read_file(card_path(d.card) + "/device/power/runtime_status") == "suspended";

@@ -111,7 +111,8 @@ std::string display_name(const Device& d);
 
 // Fills the live values of the record (load, clocks, memory in use,
 // temperature, power, voltage). collect() fills every adapter the same way,
-// with the engine clock table it has just read instead of reading it again.
+// with the engine clock table it has just read instead of reading it again
+// and the amdgpu sensors asked once, on the node its driver queries opened.
 // Only values still unknown in the record are looked up in sysfs and hwmon.
 void refresh_live(Device& d);
 

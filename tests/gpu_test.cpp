@@ -221,6 +221,7 @@ TEST_F(Gpu, DesktopAdaptersIntegratedFirst) {
 TEST_F(Gpu, AmdgpuDriverDetails) {
     Desktop m;
     load(m.t);
+    fixture::OpenLog log;
     std::vector<gpu::Device> all = gpu::collect();
     ASSERT_EQ(all.size(), 4u);
     const gpu::Device& amd = all[1];
@@ -270,10 +271,12 @@ TEST_F(Gpu, AmdgpuDriverDetails) {
     EXPECT_EQ(amd.vram_visible, 256 * MiB);
     EXPECT_EQ(amd.gtt_used, 100 * MiB);
 
-    // the node is opened twice per collection: driver details, then live values
+    // one ask per collection: the sensors go with the driver details, on
+    // the one node those opened, and are not asked again for the live values
     std::vector<std::string> sent = replay.sent_to("renderD128");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "amdgpu 16 0"), 1);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "amdgpu 1d 1"), 2);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "amdgpu 1d 1"), 1);
+    EXPECT_EQ(log.files("/dev/dri/renderD128"), 1);
 }
 
 TEST_F(Gpu, XeIsNotSentTheI915Request) {
