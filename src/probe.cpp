@@ -36,24 +36,25 @@ Page snap_hint_page(const std::string& title, const std::string& iface) {
     return page;
 }
 
+double read_link_gts(const std::string& path) {
+    double v = util::to_double(util::read_file(path), 0);
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+uint32_t read_link_width(const std::string& path) {
+    uint64_t v = util::to_u64(util::read_file(path), 0);
+    return v > 0xFFFFu ? 0u : static_cast<uint32_t>(v);
+}
+
 const PcieLink& PcieLinks::of(const std::string& address) {
     auto it = m_read.find(address);
     if (it != m_read.end()) return it->second;
     const std::string dir = "/sys/bus/pci/devices/" + address + "/";
-    auto gts = [&dir](const char* f) {
-        // the leading number of "16.0 GT/s PCIe"; 0 for "Unknown"
-        double v = util::to_double(util::read_file(dir + f), 0);
-        return std::isfinite(v) && v > 0 ? v : 0;
-    };
-    auto width = [&dir](const char* f) {
-        uint64_t v = util::to_u64(util::read_file(dir + f), 0);
-        return v > 0xFFFFu ? 0u : static_cast<uint32_t>(v);
-    };
     PcieLink l;
-    l.cur_gts = gts("current_link_speed");
-    l.max_gts = gts("max_link_speed");
-    l.cur_width = width("current_link_width");
-    l.max_width = width("max_link_width");
+    l.cur_gts = read_link_gts(dir + "current_link_speed");
+    l.max_gts = read_link_gts(dir + "max_link_speed");
+    l.cur_width = read_link_width(dir + "current_link_width");
+    l.max_width = read_link_width(dir + "max_link_width");
     return m_read.emplace(address, l).first->second;
 }
 

@@ -271,6 +271,11 @@ struct PcieLink {
     uint32_t cur_width = 0;  // current_link_width; 0 = missing or damaged
     uint32_t max_width = 0;  // max_link_width
 };
+// A link-speed file's rate in GT/s, the leading number of "16.0 GT/s PCIe";
+// 0 for "Unknown" (a link that is down), a missing file or a damaged value.
+double read_link_gts(const std::string& path);
+// A link-width file's lanes; 0 when missing or damaged.
+uint32_t read_link_width(const std::string& path);
 // The links of one collection by PCI address (0000:01:00.0): each
 // function's four link files are read once, however many pages show them
 // (the PCI page, a drive's connection card).

@@ -10,7 +10,6 @@
 // Addresses are parsed, never assumed to have a four-digit domain: domains
 // of 32 bits exist (VMD, multi-segment servers: 10000:e1:00.0).
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -133,18 +132,6 @@ std::string short_address(const std::string& address) {
 
 uint32_t read_hex(const std::string& path) { return util::parse_hex(util::read_file(path), 0); }
 
-// The leading number of "16.0 GT/s PCIe"; 0 for "Unknown" (a link that is
-// down), a missing file or a damaged value.
-double read_gts(const std::string& path) {
-    double v = util::to_double(util::read_file(path), 0);
-    return std::isfinite(v) && v > 0 ? v : 0;
-}
-
-uint32_t read_width(const std::string& path) {
-    uint64_t v = util::to_u64(util::read_file(path), 0);
-    return v > 0xFFFFu ? 0 : static_cast<uint32_t>(v);
-}
-
 // Byte `at` of configuration space; 0 beyond what was read.
 uint32_t config_byte(const std::string& config, size_t at) {
     return at < config.size() ? static_cast<unsigned char>(config[at]) : 0;
@@ -152,9 +139,7 @@ uint32_t config_byte(const std::string& config, size_t at) {
 
 uint32_t top_class(uint32_t code) { return code >> 16 & 0xFF; }
 
-std::string link_text(double gts, uint32_t width) { return pcie_link_text(gts, width); }
-
-std::string link_value(const Dev& d) { return link_text(d.cur_gts, d.cur_width); }
+std::string link_value(const Dev& d) { return pcie_link_text(d.cur_gts, d.cur_width); }
 
 // "max PCIe 4.0 ×16" when the link runs below what it can; empty otherwise.
 std::string link_limit(const Dev& d) { return pcie_link_max_extra(d.cur_gts, d.cur_width, d.max_gts, d.max_width); }
@@ -563,7 +548,8 @@ void refresh_live_pci(Page& page) {
         for (Row& row : card.rows) {
             if (!util::starts_with(row.live, LIVE_PREFIX)) continue;
             const std::string dir = PCI_DEVICES + "/" + row.live.substr(LIVE_PREFIX.size());
-            std::string now = link_text(read_gts(dir + "/current_link_speed"), read_width(dir + "/current_link_width"));
+            std::string now =
+                pcie_link_text(read_link_gts(dir + "/current_link_speed"), read_link_width(dir + "/current_link_width"));
             if (now.empty()) continue;  // down or gone: the last text stays
             if (row.cols.empty()) {
                 size_t pos = row.value.rfind(NOTE_SEP);
