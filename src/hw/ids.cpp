@@ -64,11 +64,10 @@ struct Ids::Impl {
         Table<uint32_t> level1;  // device, or class_key(SubclassLevel)
         Table<uint64_t> level2;  // device << 32 | subsystem, or class_key(InterfaceLevel)
     };
-    // Where pci.ids is read from: the file at pci_path, or (from_text) the
-    // text in pci_memory.
+    // Where pci.ids is read from: the file at pci_path, or without one
+    // (from_text) the text in pci_memory.
     std::string pci_path;
     std::string pci_memory;
-    bool pci_in_memory = false;
     bool pci_indexed = false;
     std::vector<Block> pci_blocks;  // sorted by key, file order among equal keys
     std::unordered_map<uint32_t, Names> pci_names;  // by block key, made on first lookup
@@ -390,12 +389,12 @@ constexpr size_t FILE_PIECE = 64 * 1024;
 void index_pci(Ids::Impl& m) {
     m.pci_indexed = true;
     PciIndexer indexer(m.pci_blocks);
-    if (m.pci_in_memory) {
+    if (!m.pci_path.empty()) {
+        util::read_file_chunks(m.pci_path, FILE_PIECE, [&](const char* p, size_t n) { indexer.feed(p, n); });
+    } else {
         const std::string& text = m.pci_memory;
         for (size_t at = 0; at < text.size(); at += MEMORY_PIECE)
             indexer.feed(text.data() + at, std::min(MEMORY_PIECE, text.size() - at));
-    } else if (!m.pci_path.empty()) {
-        util::read_file_chunks(m.pci_path, FILE_PIECE, [&](const char* p, size_t n) { indexer.feed(p, n); });
     }
     indexer.finish();
 }
@@ -403,8 +402,8 @@ void index_pci(Ids::Impl& m) {
 // The bytes [begin, end) of pci.ids; fewer when the file has shrunk since it
 // was indexed.
 std::string pci_range(const Ids::Impl& m, size_t begin, size_t end) {
-    if (m.pci_in_memory) return begin < m.pci_memory.size() ? m.pci_memory.substr(begin, end - begin) : std::string();
-    return util::read_file_range(m.pci_path, begin, end - begin);
+    if (!m.pci_path.empty()) return util::read_file_range(m.pci_path, begin, end - begin);
+    return begin < m.pci_memory.size() ? m.pci_memory.substr(begin, end - begin) : std::string();
 }
 
 // The names of a vendor or a class, from its blocks, made on first use.
@@ -540,7 +539,6 @@ Ids Ids::from_text(const std::string& pci_ids, const std::string& usb_ids) {
     Ids ids;
     seed_base_classes(*ids.m_impl);
     ids.m_impl->pci_memory = pci_ids;
-    ids.m_impl->pci_in_memory = true;
     ids.m_impl->usb_parsed = true;
     parse_usb(usb_ids, *ids.m_impl);
     return ids;
@@ -549,11 +547,12 @@ Ids Ids::from_text(const std::string& pci_ids, const std::string& usb_ids) {
 void Ids::load() {
     m_impl = std::make_unique<Impl>();
     seed_base_classes(*m_impl);
-    m_pci_path = find_ids_file("pci.ids");
-    m_impl->pci_path = m_pci_path;
-    m_usb_path = find_ids_file("usb.ids");
-    m_impl->usb_path = m_usb_path;
+    m_impl->pci_path = find_ids_file("pci.ids");
+    m_impl->usb_path = find_ids_file("usb.ids");
 }
+
+const std::string& Ids::pci_ids_path() const { return m_impl->pci_path; }
+const std::string& Ids::usb_ids_path() const { return m_impl->usb_path; }
 
 std::string Ids::pci_vendor(uint16_t vendor) const { return std::string(pci_names(*m_impl, vendor).name); }
 

@@ -59,8 +59,8 @@ public:
     std::string usb_class(uint8_t cls) const;
 
     // The files in use; empty when none was found.
-    const std::string& pci_ids_path() const { return m_pci_path; }
-    const std::string& usb_ids_path() const { return m_usb_path; }
+    const std::string& pci_ids_path() const;
+    const std::string& usb_ids_path() const;
 
     struct Impl;
 
@@ -70,8 +70,6 @@ private:
     void load();
 
     std::unique_ptr<Impl> m_impl;
-    std::string m_pci_path;
-    std::string m_usb_path;
 };
 
 }  // namespace hw
