@@ -244,6 +244,7 @@ Page collect_disk(int index, const std::vector<disk::Disk>& disks, PcieLinks& li
     if (disks.empty()) return snap_hint_page(tr("tree.storage"), "hardware-observe");
     Page page;
     const disk::Mounts mounts = disk::read_mounts();
+    const disk::DevLinks dev_links = disk::read_dev_links();
     const int n = static_cast<int>(disks.size());
 
     if (n >= 2) {
@@ -296,7 +297,7 @@ Page collect_disk(int index, const std::vector<disk::Disk>& disks, PcieLinks& li
         disk::add_queue(page, d);
         disk::add_health(page, d);
         disk::add_io(page, d);
-        disk::add_partitions(page, d, mounts);
+        disk::add_partitions(page, d, mounts, dev_links);
     }
     if (index < 0 && static_cast<int>(show.size()) < n) {
         Card c;

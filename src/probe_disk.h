@@ -102,6 +102,15 @@ std::string decode_mount_escapes(const std::string& s);
 // /dev/disk/by-label); escapes of control characters stay as they are.
 std::string decode_udev_escapes(const std::string& s);
 
+// The labels and UUIDs of /dev/disk/by-label and /dev/disk/by-uuid by the
+// node they name (sda1), the first link (natural order) for each; read once
+// per collection for all its partition cards.
+struct DevLinks {
+    std::map<std::string, std::string> labels;  // escapes as udev wrote them
+    std::map<std::string, std::string> uuids;
+};
+DevLinks read_dev_links();
+
 // ---- File-system usage -----------------------------------------------------
 
 // What statvfs() tells of a mounted file system.
@@ -154,7 +163,7 @@ void add_queue(Page& page, const Disk& d);
 // else a hint (elevation offered only while no privileged data are there).
 void add_health(Page& page, const Disk& d);
 void add_io(Page& page, const Disk& d);
-void add_partitions(Page& page, const Disk& d, const Mounts& mounts);
+void add_partitions(Page& page, const Disk& d, const Mounts& mounts, const DevLinks& links);
 
 // The active entry of a scheduler list ("none [mq-deadline] kyber").
 std::string active_scheduler(const std::string& text);

@@ -114,13 +114,8 @@ bool use_columns(const std::string& node, const std::string& dev_dir, const std:
     return true;
 }
 
-struct Links {
-    std::map<std::string, std::string> labels;
-    std::map<std::string, std::string> uuids;
-};
-
 Row partition_row(const std::string& node, const std::string& dev_dir, const std::string& devnum, uint64_t bytes,
-                  const Mounts& mounts, const Links& links) {
+                  const Mounts& mounts, const DevLinks& links) {
     std::vector<std::string> cols{util::fmt_bytes(bytes)};
     if (!use_columns(node, dev_dir, devnum, mounts, cols)) cols.push_back(tr("disk.not_mounted"));
     std::string label = decode_udev_escapes(find_in(links.labels, node));
@@ -170,6 +165,8 @@ std::string usage_text(const FsUsage& f) {
 
 // ---- Links of /dev/disk ------------------------------------------------------
 
+DevLinks read_dev_links() { return {link_index("/dev/disk/by-label"), link_index("/dev/disk/by-uuid")}; }
+
 std::string decode_udev_escapes(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -189,12 +186,11 @@ std::string decode_udev_escapes(const std::string& s) {
 
 // ---- Partition card ----------------------------------------------------------
 
-void add_partitions(Page& page, const Disk& d, const Mounts& mounts) {
+void add_partitions(Page& page, const Disk& d, const Mounts& mounts, const DevLinks& links) {
     Card card;
     card.title = tr("sec.partition");
     card.subtitle = d.node;
     card.wide = true;
-    const Links links{link_index("/dev/disk/by-label"), link_index("/dev/disk/by-uuid")};
     for (const std::string& part : util::list_dir(d.dir, d.node)) {
         if (part == d.node) continue;
         const std::string pdir = d.dir + "/" + part;

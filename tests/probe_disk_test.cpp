@@ -602,7 +602,11 @@ TEST(DiskHealth, GarbageLogsAndRecordsGiveTheirDefaults) {
 
 TEST(DiskPartitions, MountsHoldersLabelsAndUsageAsDfShowsIt) {
     OnMachine on(diskfix::sata_machine());
+    fixture::OpenLog log;
     Page p = probe::collect_disk(-1);
+    // one listing of the link directories for all partition cards
+    EXPECT_EQ(log.dirs("/dev/disk/by-label"), 1);
+    EXPECT_EQ(log.dirs("/dev/disk/by-uuid"), 1);
     const Card* a = card(p, T("sec.partition"), "sda");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->wide);
