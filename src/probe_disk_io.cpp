@@ -1,7 +1,7 @@
 // The storage page's I/O statistics and partition cards, the block-device
 // counters and their live refresh, and the file-system usage seam.
+#include <glib.h>
 #include <sys/statvfs.h>
-#include <time.h>
 
 #include "i18n.h"
 #include "probe_disk.h"
@@ -235,11 +235,7 @@ std::map<std::string, Last>& last_stats() {
     return last;
 }
 
-double now_seconds() {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+double now_seconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
 // ---- I/O statistics card -----------------------------------------------------
 

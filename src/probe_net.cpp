@@ -1,7 +1,7 @@
 // The network page: figures, interface selector, overview, and for the
 // chosen interfaces the interface, wireless, addresses and statistics cards;
 // the live refresh of counters, rates and wireless figures.
-#include <time.h>
+#include <glib.h>
 
 #include <algorithm>
 
@@ -16,12 +16,6 @@ namespace net {
 namespace {
 
 const char* const DASH = "\u2014";
-
-double monotonic_seconds() {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 double (*g_clock)() = nullptr;
 
@@ -164,7 +158,7 @@ std::map<std::string, Last>& last_stats() {
     return store;
 }
 
-double now_seconds() { return g_clock ? g_clock() : monotonic_seconds(); }
+double now_seconds() { return g_clock ? g_clock() : static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
 void set_clock(double (*clock)()) { g_clock = clock; }
 

@@ -132,7 +132,7 @@ struct Last {
 std::map<std::string, Last>& last_stats();
 // The monotonic clock in seconds.
 double now_seconds();
-// For tests: the clock now_seconds() reads (nullptr: CLOCK_MONOTONIC).
+// For tests: the clock now_seconds() reads (nullptr: GLib's monotonic clock).
 void set_clock(double (*clock)());
 
 }  // namespace net
