@@ -27,9 +27,10 @@ namespace {
 constexpr Id FIXED[] = {Id::Cpu, Id::Topo, Id::Board, Id::Memory};
 constexpr Id OPTIONAL[] = {Id::Gpu, Id::Pci, Id::Disk, Id::Usb, Id::Net};
 
+// The graphics and storage tabs are decided by collect_all from the
+// adapters and the drives it reads for their pages.
 bool has(Id id) {
     switch (id) {
-        case Id::Gpu: return probe::has_gpu();  // collect_all has the adapters already
         case Id::Pci: return probe::has_pci();
         case Id::Usb: return probe::has_usb();
         case Id::Net: return probe::has_net();
