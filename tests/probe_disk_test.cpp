@@ -18,6 +18,7 @@
 #include "hw/nvme.h"
 #include "hw/root_data.h"
 #include "i18n.h"
+#include "page_kit.h"
 #include "probe.h"
 #include "probe_disk.h"
 #include "report.h"
@@ -30,6 +31,9 @@ using probe::Card;
 using probe::Page;
 using probe::Row;
 namespace disk = probe::disk;
+using page_kit::card;
+using page_kit::row;
+using page_kit::value;
 
 std::string T(const char* key) { return tr(key); }
 
@@ -70,22 +74,6 @@ std::vector<std::string> nodes(const std::vector<disk::Disk>& all) {
     return out;
 }
 
-// The cards titled `title` with subtitle `subtitle` (any when empty).
-const Card* card(const Page& p, const std::string& title, const std::string& subtitle = "") {
-    for (const Card& c : p.cards)
-        if (c.title == title && (subtitle.empty() || c.subtitle == subtitle)) return &c;
-    return nullptr;
-}
-const Row* row_of(const Card* c, const std::string& name) {
-    if (!c) return nullptr;
-    for (const Row& r : c->rows)
-        if (r.name == name) return &r;
-    return nullptr;
-}
-std::string value(const Card* c, const std::string& name) {
-    const Row* r = row_of(c, name);
-    return r ? r->value : "-";
-}
 std::vector<std::string> titles(const Page& p) {
     std::vector<std::string> out;
     for (const Card& c : p.cards) out.push_back(c.title + (c.subtitle.empty() ? "" : " (" + c.subtitle + ")"));
@@ -373,8 +361,8 @@ TEST(DiskCards, TwoDrivesOfOneModelEachShowTheirOwnTemperature) {
     for (const Card& c : p.cards)
         if (c.title == model) ident.push_back(&c);
     ASSERT_EQ(ident.size(), 2u);
-    const Row* t0 = row_of(ident[0], T("f.temperature"));
-    const Row* t1 = row_of(ident[1], T("f.temperature"));
+    const Row* t0 = row(ident[0], T("f.temperature"));
+    const Row* t1 = row(ident[1], T("f.temperature"));
     ASSERT_NE(t0, nullptr);
     ASSERT_NE(t1, nullptr);
     EXPECT_EQ(t0->value, "44.9 \u00b0C");
@@ -391,7 +379,7 @@ TEST(DiskCards, SataIdentificationCapacityConnectionAndQueue) {
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(value(id, T("f.vendor")), "ATA");
     EXPECT_EQ(value(id, T("f.firmware")), "SVT02B6Q");
-    EXPECT_EQ(row_of(id, T("f.firmware"))->note, "device/rev") << "the note names the file the value came from";
+    EXPECT_EQ(row(id, T("f.firmware"))->note, "device/rev") << "the note names the file the value came from";
     EXPECT_EQ(value(id, T("f.wwid")), "naa.5002538f42a1b2c3");
     EXPECT_EQ(value(id, T("f.type")), "SSD");
     EXPECT_EQ(value(id, T("f.temperature")), "38.0 \u00b0C") << "drivetemp, matched by its device";
@@ -435,9 +423,9 @@ TEST(DiskCards, NvmeConnectionLinkBelowItsMaximumAndTheThreeQueueSizes) {
     const Card* c0 = card(p, T("sec.connection"), "nvme0n1");
     const Card* c1 = card(p, T("sec.connection"), "nvme1n1");
     EXPECT_EQ(value(c0, T("f.pcie_link")), "PCIe 4.0 \u00d74");
-    EXPECT_EQ(row_of(c0, T("f.pcie_link"))->extra, "") << "at its maximum (the bridge's wider link is not the drive's)";
+    EXPECT_EQ(row(c0, T("f.pcie_link"))->extra, "") << "at its maximum (the bridge's wider link is not the drive's)";
     EXPECT_EQ(value(c1, T("f.pcie_link")), "PCIe 3.0 \u00d74");
-    EXPECT_EQ(row_of(c1, T("f.pcie_link"))->extra, "max PCIe 4.0 \u00d74");
+    EXPECT_EQ(row(c1, T("f.pcie_link"))->extra, "max PCIe 4.0 \u00d74");
     EXPECT_EQ(value(c0, T("f.driver")), "nvme");
     EXPECT_EQ(value(c0, T("f.nvme_state")), "live");
     EXPECT_EQ(value(c0, T("f.sq_size")), "1,024");
@@ -523,9 +511,9 @@ TEST(DiskHealth, LogRowsAfterElevationWithZeroSpareShown) {
     ASSERT_NE(worn, nullptr);
     EXPECT_TRUE(ok->hint.empty());
     EXPECT_EQ(value(ok, T("f.critical_warning")), T("value.none"));
-    EXPECT_EQ(row_of(ok, T("f.critical_warning"))->note, "SMART 0x00");
+    EXPECT_EQ(row(ok, T("f.critical_warning"))->note, "SMART 0x00");
     EXPECT_EQ(value(ok, T("f.spare")), "100 %");
-    EXPECT_EQ(row_of(ok, T("f.spare"))->extra, "min 10 %");
+    EXPECT_EQ(row(ok, T("f.spare"))->extra, "min 10 %");
     EXPECT_EQ(value(ok, T("f.temperature")), "44.9 \u00b0C");
     EXPECT_EQ(value(ok, T("sec.temperatures")), "44.9 \u00b0C   \u00b7   51.9 \u00b0C");
     EXPECT_EQ(value(ok, T("f.read_bytes")), util::fmt_bytes(23456789ull * 512000));
@@ -713,7 +701,7 @@ TEST(DiskLive, RatesFromTheStatFileWithoutSpikes) {
     Row* other = live_row(p, "disk.wrate:nvme1n1");
     ASSERT_TRUE(rrate && wrate && flight && other);
     EXPECT_EQ(rrate->value, "\u2014") << "before the second sample";
-    EXPECT_EQ(row_of(card(p, T("sec.io_stats"), "nvme0n1"), T("f.io_time"))->value, "00:00:03");
+    EXPECT_EQ(row(card(p, T("sec.io_stats"), "nvme0n1"), T("f.io_time"))->value, "00:00:03");
 
     // 100 s later (long enough that the time the test takes does not count):
     // 150 MiB written, 150 KiB read

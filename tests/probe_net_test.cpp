@@ -21,6 +21,7 @@
 #include "golden_kit.h"
 #include "i18n.h"
 #include "net_machines.h"
+#include "page_kit.h"
 #include "probe.h"
 #include "probe_net.h"
 #include "report.h"
@@ -33,6 +34,9 @@ using probe::Card;
 using probe::Page;
 using probe::Row;
 using probe::net::Iface;
+using page_kit::card;
+using page_kit::row;
+using page_kit::value;
 using Strings = std::vector<std::string>;
 namespace net = probe::net;
 namespace nm = netmachines;
@@ -64,21 +68,6 @@ struct NetMachine {
     }
 };
 
-const Card* card(const Page& p, const std::string& title, const std::string& subtitle) {
-    for (const Card& c : p.cards)
-        if (c.title == title && c.subtitle == subtitle) return &c;
-    return nullptr;
-}
-const Row* row(const Card* c, const std::string& name) {
-    if (!c) return nullptr;
-    for (const Row& r : c->rows)
-        if (r.name == name) return &r;
-    return nullptr;
-}
-std::string value(const Card* c, const std::string& name) {
-    const Row* r = row(c, name);
-    return r ? r->value : "-";
-}
 // "name = value (extra) [note] {live}", a table row's columns as the value.
 Strings rows_of(const Card* c) {
     Strings out;

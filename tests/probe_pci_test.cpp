@@ -17,6 +17,7 @@
 #include "hw/ids.h"
 #include "i18n.h"
 #include "bus_trees.h"
+#include "page_kit.h"
 #include "pci_kit.h"
 #include "probe.h"
 #include "report.h"
@@ -36,16 +37,11 @@ using bustrees::rows_of;
 using bustrees::titles;
 using bustrees::value;
 using bustrees::workstation;
+using page_kit::row;
 
 const Card* card_of(const Page& p, const std::string& address) {
     for (const Card& c : p.cards)
         if (c.subtitle == address) return &c;
-    return nullptr;
-}
-const Row* row(const Card* c, const std::string& name) {
-    if (!c) return nullptr;
-    for (const Row& r : c->rows)
-        if (r.name == name) return &r;
     return nullptr;
 }
 Strings names(const Card* c) {
